@@ -1,0 +1,101 @@
+// The merge engine's public interface: everything the windows and the
+// command-line merge need. Plain C++20, no Qt.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnick {
+
+// ---------------------------------------------------------------- messages
+
+inline constexpr std::string_view kUpdateCompleted = "Update completed";
+inline constexpr std::string_view kSymbolFileNotFound = "Symbol file not found!";
+inline constexpr std::string_view kUpdateFileNotFound = "Update file not found!";
+inline constexpr std::string_view kLastUpdNotFound = "Lastupd.txt not found!";
+inline constexpr std::string_view kLastUpdatePrefix = "Last update file - ";
+
+// --------------------------------------------------------------- locations
+
+// Every file lives at a fixed place under drive C:. On Windows `driveC` is
+// normally "C:\"; elsewhere it is a folder that stands for drive C: (the
+// user's home folder). The engine never looks up that folder itself.
+struct Locations {
+  std::filesystem::path driveC;
+
+  std::filesystem::path DorvaneFolder() const;   // c:\Dorvane
+  std::filesystem::path SymbolFile() const;      // c:\Dorvane\DVSYMBOL.TXT
+  std::filesystem::path EditSymbolFile() const;  // C:\Dorvane\DVSymbol.txt
+  std::filesystem::path DataFolder() const;      // c:\Dorvane\Datafile
+  std::filesystem::path LastUpdateFile() const;  // c:\Dorvane\lastupd.txt
+  std::filesystem::path HelpDocument() const;    // C:\Dorvane\Ahelpfil.rtf
+  std::filesystem::path AboutDocument() const;   // C:\Dorvane\Aboutfil.rtf
+};
+
+// The data file of one symbol: Datafile folder, symbol, ".txt".
+std::filesystem::path DataFilePath(const Locations& where, std::string_view symbol);
+
+// File names are matched without regard to ASCII case, as on Windows: each
+// component that does not exist as written is looked up in its folder.
+// Components that match nothing are kept as written (so a new file gets
+// the name as written). On Windows the file system does this itself.
+std::filesystem::path ResolveCaseBlind(const std::filesystem::path& path);
+
+// Turns a path as the user typed it into a path on this system. On Windows
+// it is used as given. Elsewhere a path in Windows form on drive C: ("c:\q\x.txt")
+// is mapped under `where.driveC`; any other drive letter does not exist
+// here, which gives nullopt. Other text is a path as it stands.
+std::optional<std::filesystem::path> MapUserPath(std::string_view text, const Locations& where);
+
+// -------------------------------------------------------------- date stamp
+
+// Eight characters cut from the transit file name: of the last 12
+// characters, the first 8. "C:\quotes\08202000.txt" gives "08202000".
+std::string DeriveDateStamp(std::string_view transitPath);
+
+struct DateParts {
+  std::string month;  // characters 1-2
+  std::string day;    // characters 3-4
+  std::string year;   // characters 5-8
+};
+DateParts SplitDateStamp(std::string_view stamp);
+
+// ------------------------------------------------------------- last update
+
+// The first data item of the last-update file, or nullopt when it can't be
+// opened or holds no item (the reason goes to `cause` when given).
+std::optional<std::string> ReadLastUpdate(const Locations& where, std::string* cause = nullptr);
+
+// ---------------------------------------------------------------- the run
+
+enum class Outcome { Completed, SymbolFileNotFound, UpdateFileNotFound };
+
+struct UpdateResult {
+  Outcome outcome = Outcome::Completed;
+  std::string cause;  // empty on success; otherwise what exactly went wrong
+
+  bool ok() const { return outcome == Outcome::Completed; }
+  // The text the progress label holds at the end of the run.
+  std::string_view Message() const;
+};
+
+// Receives each progress text of a run; the last one is the outcome.
+using Progress = std::function<void(std::string_view)>;
+
+class FileSystem;
+
+// Merges the transit file into the data files and records it in the
+// last-update file. A failed run leaves every data file and the
+// last-update file exactly as they were.
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
+                       std::string_view dateStamp, const Progress& progress);
+
+// The same, with the file operations supplied by the caller (tests inject
+// faults through this).
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
+                       std::string_view dateStamp, const Progress& progress, FileSystem& fs);
+
+}  // namespace varnick

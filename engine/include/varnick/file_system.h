@@ -1,0 +1,54 @@
+// The file operations under the engine. The real one talks to the operating
+// system; tests wrap it to inject failures at any operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace varnick {
+
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+struct FileInfo {
+  bool exists = false;
+  bool regular = false;  // a plain file (not a folder or a device)
+  std::uint64_t size = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) = 0;
+  // Reads up to `size` bytes; `got` is 0 only at end of file.
+  virtual std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Opens for appending, creating the file when it is missing.
+  virtual std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) = 0;
+  // Creates the file, or empties it when it exists, for writing.
+  virtual std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) = 0;
+  // Writes all `size` bytes or fails.
+  virtual std::error_code Write(FileHandle file, const char* data, std::size_t size) = 0;
+  // Makes the file's content durable.
+  virtual std::error_code Sync(FileHandle file) = 0;
+  virtual std::error_code Close(FileHandle file) = 0;
+
+  // Makes every write made so far to files under `folder` durable, the
+  // folder's own entries included.
+  virtual std::error_code SyncFolder(const std::filesystem::path& folder) = 0;
+  virtual std::error_code Stat(const std::filesystem::path& path, FileInfo& out) = 0;
+  virtual std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
+  virtual std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) = 0;
+  virtual std::error_code Remove(const std::filesystem::path& path) = 0;
+  // Replaces `to` by `from` in one step: a reader sees the old or the new file.
+  virtual std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+};
+
+// The operating system's file operations.
+FileSystem& RealFileSystem();
+
+}  // namespace varnick

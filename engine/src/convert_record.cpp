@@ -1,0 +1,163 @@
+#include "convert_record.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace varnick {
+namespace {
+
+struct PriceColumns {
+  std::size_t first;  // counted from 1
+  std::size_t width;
+  bool tailFromCut;   // the last three characters come from the cut field
+};
+
+// Prices 1 and 4 take their dash test from the field as cut, prices 2 and
+// 3 from the field without its leading blanks; they differ only for fields
+// of fewer than three characters.
+constexpr std::array<PriceColumns, 4> kPrices{{
+    {6, 11, true},
+    {18, 8, false},
+    {27, 8, false},
+    {36, 8, true},
+}};
+constexpr std::size_t kValue5First = 54;
+constexpr std::size_t kValue5Width = 8;
+constexpr std::size_t kValue6Width = 8;
+
+std::string_view Cut(std::string_view row, std::size_t first, std::size_t width) {
+  if (row.size() < first) return {};
+  return row.substr(first - 1, width);
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view{} : text.substr(start);
+}
+
+std::string_view LastChars(std::string_view text, std::size_t count) {
+  return text.size() <= count ? text : text.substr(text.size() - count);
+}
+
+// Replaces the last `drop` characters of the price by the fraction text of
+// the number in `digits`, unless that text is "0".
+std::optional<ConvertFailure::Reason> ApplyFraction(PriceText& price, std::string_view digits,
+                                                    std::size_t drop) {
+  const std::optional<double> n = NumericValue(digits);
+  if (!n) return ConvertFailure::Reason::NotANumber;
+  if (price.size() < drop) return ConvertFailure::Reason::TooShort;
+  price.DropBack(drop);
+  char buffer[32];
+  const std::string_view fraction = FractionText(*n, buffer);
+  if (fraction != "0") price.Append(fraction);
+  return std::nullopt;
+}
+
+std::optional<ConvertFailure> ConvertPrice(std::string_view row, int index, PriceText& price) {
+  const PriceColumns& columns = kPrices[static_cast<std::size_t>(index)];
+  const std::string_view cut = Cut(row, columns.first, columns.width);
+  const std::string_view field = WithoutLeadingBlanks(cut);
+  const std::string_view tail = LastChars(columns.tailFromCut ? cut : field, 3);
+  price.Assign(field);
+
+  std::optional<ConvertFailure::Reason> failure;
+  if (!tail.empty() && tail[0] == '-') failure = ApplyFraction(price, LastChars(tail, 2), 3);
+  if (!failure && tail.size() >= 2 && tail[1] == '-') failure = ApplyFraction(price, LastChars(tail, 1), 2);
+  if (!failure) return std::nullopt;
+  return ConvertFailure{index + 1, std::string(field), *failure};
+}
+
+}  // namespace
+
+void PriceText::Assign(std::string_view text) {
+  size_ = 0;
+  Append(text);
+}
+
+void PriceText::Append(std::string_view text) {
+  // Cannot overflow: a field holds at most 11 characters and each fraction
+  // text at most 7, and the rules drop characters before they append.
+  std::memcpy(data_ + size_, text.data(), text.size());
+  size_ = static_cast<std::uint8_t>(size_ + text.size());
+}
+
+std::string ConvertFailure::Describe() const {
+  std::string text = "price " + std::to_string(price) + " \"" + field + "\" ";
+  text += reason == Reason::NotANumber ? "has thirty-seconds that are not a number"
+                                       : "is too short for its thirty-seconds";
+  return text;
+}
+
+std::optional<double> NumericValue(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t end = text.size();
+  while (i < end && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < end && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  double value = 0;
+  double scale = 0;  // 0 before the point, then 0.1, 0.01, ...
+  bool digits = false;
+  for (; i < end; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      if (scale == 0) {
+        value = value * 10 + (c - '0');
+      } else {
+        value += (c - '0') * scale;
+        scale /= 10;
+      }
+    } else if (c == '.' && scale == 0) {
+      scale = 0.1;
+    } else {
+      break;
+    }
+  }
+  while (i < end && text[i] == ' ') ++i;
+  if (!digits || i != end) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::string_view FractionText(double n, char* buffer) {
+  // A fixed-point value with four decimals, rounded half to even
+  // (nearbyint under the default rounding mode).
+  const double scaled = std::nearbyint(n / 32.0 * 10000.0);
+  const bool negative = scaled < 0;
+  const auto units = static_cast<std::uint64_t>(negative ? -scaled : scaled);
+  if (units == 0) {
+    buffer[0] = '0';
+    return {buffer, 1};
+  }
+  char* out = buffer;
+  if (negative) *out++ = '-';
+  const std::uint64_t whole = units / 10000;
+  std::uint64_t decimals = units % 10000;
+  if (whole != 0) {
+    char digits[24];
+    int count = 0;
+    for (std::uint64_t w = whole; w != 0; w /= 10) digits[count++] = static_cast<char>('0' + w % 10);
+    while (count > 0) *out++ = digits[--count];
+  }
+  if (decimals != 0) {
+    *out++ = '.';
+    for (std::uint64_t place = 1000; decimals != 0; place /= 10) {
+      *out++ = static_cast<char>('0' + decimals / place);
+      decimals %= place;
+    }
+  }
+  return {buffer, static_cast<std::size_t>(out - buffer)};
+}
+
+std::optional<ConvertFailure> ConvertRecord(std::string_view row, TransitValues& out) {
+  for (int index = 0; index < 4; ++index) {
+    if (auto failure = ConvertPrice(row, index, out.prices[static_cast<std::size_t>(index)])) return failure;
+  }
+  out.value5 = WithoutLeadingBlanks(Cut(row, kValue5First, kValue5Width));
+  out.value6 = WithoutLeadingBlanks(LastChars(row, kValue6Width));
+  return std::nullopt;
+}
+
+}  // namespace varnick

@@ -1,0 +1,149 @@
+// The operating system's file operations on Linux and other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "varnick/file_system.h"
+
+namespace varnick {
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+int Fd(FileHandle file) { return static_cast<int>(file); }
+
+std::error_code Open(const std::filesystem::path& path, int flags, FileHandle& out) {
+  out = kNoFile;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return LastError();
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+  out = fd;
+  return {};
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
+    return Open(path, O_RDONLY, out);
+  }
+
+  std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
+    ssize_t n;
+    do {
+      n = ::read(Fd(file), buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return LastError();
+    got = static_cast<std::size_t>(n);
+    return {};
+  }
+
+  std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) override {
+    return Open(path, O_WRONLY | O_APPEND | O_CREAT, out);
+  }
+
+  std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
+    return Open(path, O_WRONLY | O_TRUNC | O_CREAT, out);
+  }
+
+  std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
+    while (size > 0) {
+      const ssize_t n = ::write(Fd(file), data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return {};
+  }
+
+  std::error_code Sync(FileHandle file) override {
+    return ::fsync(Fd(file)) == 0 ? std::error_code{} : LastError();
+  }
+
+  std::error_code Close(FileHandle file) override {
+    // POSIX leaves the descriptor closed even when close reports an error.
+    return ::close(Fd(file)) == 0 || errno == EINTR ? std::error_code{} : LastError();
+  }
+
+  std::error_code SyncFolder(const std::filesystem::path& folder) override {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+#ifdef __linux__
+    // One flush of the whole file system costs far less than one per file.
+    const int result = ::syncfs(fd);
+#else
+    ::sync();
+    const int result = ::fsync(fd);
+#endif
+    const std::error_code error = result == 0 ? std::error_code{} : LastError();
+    ::close(fd);
+    return error;
+  }
+
+  std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
+    out = {};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return {};
+      return LastError();
+    }
+    out.exists = true;
+    out.regular = S_ISREG(info.st_mode);
+    out.size = static_cast<std::uint64_t>(info.st_size);
+    return {};
+  }
+
+  std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
+    names.clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return LastError();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const std::error_code error = errno ? LastError() : std::error_code{};
+    ::closedir(dir);
+    return error;
+  }
+
+  std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) override {
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0 ? std::error_code{} : LastError();
+  }
+
+  std::error_code Remove(const std::filesystem::path& path) override {
+    return ::unlink(path.c_str()) == 0 ? std::error_code{} : LastError();
+  }
+
+  std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+    // Make the new name durable too.
+    const int fd = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem real;
+  return real;
+}
+
+}  // namespace varnick

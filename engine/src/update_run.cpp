@@ -1,0 +1,304 @@
+// The update run: merges one transit file into the per-symbol data files.
+//
+// The records and their order are those of the classic algorithm (for each
+// symbol of the symbol file, in order, every matching row of the transit
+// file, in order), but the transit file is read once, each symbol's rows are
+// found through an index by key, and each data file is written once. Every
+// row is converted and every file name checked before the first byte is
+// appended, and a write that fails midway is undone, so that a failed run
+// leaves the data files and the last-update file as they were.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ascii_case.h"
+#include "convert_record.h"
+#include "data_items.h"
+#include "format_record.h"
+#include "last_update.h"
+#include "open_file.h"
+#include "symbol_name.h"
+#include "text_lines.h"
+#include "varnick/engine.h"
+
+namespace fs = std::filesystem;
+
+namespace varnick {
+
+std::string_view UpdateResult::Message() const {
+  switch (outcome) {
+    case Outcome::Completed: return kUpdateCompleted;
+    case Outcome::SymbolFileNotFound: return kSymbolFileNotFound;
+    case Outcome::UpdateFileNotFound: return kUpdateFileNotFound;
+  }
+  return kUpdateFileNotFound;
+}
+
+namespace {
+
+constexpr int kMaxRows = 32767;  // the row counter is a 16-bit signed integer
+constexpr std::size_t kKeyWidth = 4;
+
+// A distinct symbol that can match rows: its data file's new lines.
+struct SymbolRows {
+  std::string records;
+  int firstRow = 0;  // first matching row, counted from 1; 0 when none
+  int failedRow = 0;  // first row that can't be converted; 0 when none
+  std::string failure;
+};
+
+// One item of the symbol file, in file order.
+struct SymbolEntry {
+  std::string symbol;
+  SymbolRows* rows = nullptr;  // null when the symbol can never match
+};
+
+// A data file that the run appends to.
+struct Target {
+  fs::path path;
+  std::vector<const std::string*> pieces;  // appended in this order
+  bool existed = false;
+  std::uint64_t sizeBefore = 0;
+};
+
+// The first four characters of a row without trailing blanks, packed with
+// their length into one number.
+std::uint64_t PackKey(std::string_view key) {
+  std::uint64_t packed = key.size();
+  for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+  return packed;
+}
+
+std::string_view RowKey(std::string_view row) {
+  std::string_view key = row.substr(0, kKeyWidth);
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return key;
+}
+
+bool CanMatch(std::string_view symbol) { return symbol.size() <= kKeyWidth && RowKey(symbol) == symbol; }
+
+class UpdateRun {
+ public:
+  UpdateRun(const Locations& where, FileSystem& fs, const Progress& progress)
+      : where_(where), fs_(fs), progress_(progress) {}
+
+  UpdateResult Run(std::string_view transitPath, std::string_view dateStamp);
+
+ private:
+  bool ReadSymbolFile(std::string& text);
+  bool ReadSymbols(const std::string& text);
+  bool ScanTransit(std::string_view transitPath, std::string_view dateStamp);
+  bool CheckSymbols();
+  bool PlanTargets();
+  bool WriteTargets();
+  bool CommitLastUpdate(std::string_view dateStamp);
+  void Undo(std::size_t count);
+
+  void Report(std::string_view text) {
+    if (progress_) progress_(text);
+  }
+  bool Fail(Outcome outcome, std::string cause) {
+    result_ = {outcome, std::move(cause) + undoProblems_};
+    return false;
+  }
+  bool UpdateFailed(std::string cause) { return Fail(Outcome::UpdateFileNotFound, std::move(cause)); }
+
+  const Locations& where_;
+  FileSystem& fs_;
+  const Progress& progress_;
+  UpdateResult result_;
+  DateParts date_;
+
+  std::vector<SymbolEntry> entries_;
+  std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
+  std::string symbolFileProblem_;
+  std::vector<Target> targets_;
+  std::string undoProblems_;
+};
+
+UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateStamp) {
+  date_ = SplitDateStamp(dateStamp);
+  std::string symbolText;
+  if (ReadSymbolFile(symbolText) && ReadSymbols(symbolText) && ScanTransit(transitPath, dateStamp) &&
+      CheckSymbols() && PlanTargets() && WriteTargets() && CommitLastUpdate(dateStamp)) {
+    Report(kUpdateCompleted);
+  } else {
+    Report(result_.Message());
+  }
+  return result_;
+}
+
+bool UpdateRun::ReadSymbolFile(std::string& text) {
+  const fs::path path = ResolveCaseBlind(where_.SymbolFile());
+  OpenFile file(fs_);
+  if (std::error_code error = fs_.OpenRead(path, file.handle)) {
+    return Fail(Outcome::SymbolFileNotFound, "cannot open " + path.string() + ": " + error.message());
+  }
+  if (std::error_code error = file.ReadAll(text)) {
+    return UpdateFailed("cannot read " + path.string() + ": " + error.message());
+  }
+  return true;
+}
+
+bool UpdateRun::ReadSymbols(const std::string& text) {
+  DataItemReader reader(text);
+  std::string symbol;
+  while (!reader.AtEnd()) {
+    if (reader.ReadDataItem(symbol) == DataItemReader::Status::UnterminatedQuote) {
+      symbolFileProblem_ = "symbol " + std::to_string(entries_.size() + 1) + " of the symbol file has no closing quote";
+      break;
+    }
+    SymbolRows* rows = CanMatch(symbol) ? &rowsByKey_[PackKey(symbol)] : nullptr;
+    entries_.push_back({symbol, rows});
+  }
+  return true;
+}
+
+bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateStamp) {
+  const std::optional<fs::path> mapped = MapUserPath(transitPath, where_);
+  if (!mapped) return UpdateFailed("cannot open " + std::string(transitPath) + ": no such drive on this system");
+  const fs::path path = ResolveCaseBlind(*mapped);
+  OpenFile file(fs_);
+  if (std::error_code error = fs_.OpenRead(path, file.handle)) {
+    return UpdateFailed("cannot open " + path.string() + ": " + error.message());
+  }
+  Report(dateStamp);
+
+  LineReader lines([&](char* buffer, std::size_t size, std::size_t& got) {
+    return fs_.Read(file.handle, buffer, size, got);
+  });
+  TransitValues values;
+  std::string_view row;
+  int count = 0;
+  while (lines.Next(row)) {
+    if (count == kMaxRows) return UpdateFailed("transit file has more than 32767 rows");
+    ++count;
+    const auto found = rowsByKey_.find(PackKey(RowKey(row)));
+    if (found == rowsByKey_.end()) continue;
+    SymbolRows& rows = found->second;
+    if (rows.firstRow == 0) rows.firstRow = count;
+    if (rows.failedRow != 0) continue;
+    if (auto failure = ConvertRecord(row, values)) {
+      rows.failedRow = count;
+      rows.failure = "row " + std::to_string(count) + ": " + failure->Describe();
+      continue;
+    }
+    AppendRecord(rows.records, date_, values);
+  }
+  if (lines.error()) return UpdateFailed("cannot read " + path.string() + ": " + lines.error().message());
+  if (std::error_code error = file.Close()) return UpdateFailed("cannot close " + path.string() + ": " + error.message());
+  return true;
+}
+
+// Reports the failure that the classic run would have met first: symbols
+// in file order, and within a symbol its first row before its file name.
+bool UpdateRun::CheckSymbols() {
+  for (const SymbolEntry& entry : entries_) {
+    const SymbolRows* rows = entry.rows;
+    if (!rows || rows->firstRow == 0) continue;
+    if (rows->failedRow == rows->firstRow) return UpdateFailed(rows->failure);
+    if (auto problem = FileNameProblem(entry.symbol)) return UpdateFailed(*problem);
+    if (rows->failedRow != 0) return UpdateFailed(rows->failure);
+  }
+  if (!symbolFileProblem_.empty()) return UpdateFailed(symbolFileProblem_);
+  return true;
+}
+
+bool UpdateRun::PlanTargets() {
+  const fs::path folder = ResolveCaseBlind(where_.DataFolder());
+  bool listed = false;
+  std::unordered_map<std::string, std::string> existing;  // lower-case name -> name on disk
+  std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
+  for (const SymbolEntry& entry : entries_) {
+    if (!entry.rows || entry.rows->firstRow == 0) continue;
+    if (!listed) {
+      std::vector<std::string> names;
+      if (std::error_code error = fs_.List(folder, names)) {
+        return UpdateFailed("cannot open the data folder " + folder.string() + ": " + error.message());
+      }
+      for (std::string& name : names) existing.emplace(AsciiLower(name), std::move(name));
+      listed = true;
+    }
+    const std::string name = entry.symbol + ".txt";
+    const std::string lower = AsciiLower(name);
+    auto [slot, isNew] = targetOf.emplace(lower, targets_.size());
+    if (isNew) {
+      const auto onDisk = existing.find(lower);
+      targets_.push_back({folder / (onDisk == existing.end() ? name : onDisk->second), {}, false, 0});
+    }
+    targets_[slot->second].pieces.push_back(&entry.rows->records);
+  }
+
+  for (Target& target : targets_) {
+    FileInfo info;
+    if (std::error_code error = fs_.Stat(target.path, info)) {
+      return UpdateFailed("cannot open " + target.path.string() + ": " + error.message());
+    }
+    if (info.exists && !info.regular) return UpdateFailed("cannot open " + target.path.string() + ": it is not a file");
+    target.existed = info.exists;
+    target.sizeBefore = info.size;
+  }
+  return true;
+}
+
+bool UpdateRun::WriteTargets() {
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    const Target& target = targets_[i];
+    Report(target.path.string());
+    OpenFile file(fs_);
+    std::error_code error = fs_.OpenAppend(target.path, file.handle);
+    for (const std::string* piece : target.pieces) {
+      if (error) break;
+      error = fs_.Write(file.handle, piece->data(), piece->size());
+    }
+    if (file.handle != kNoFile) {
+      const std::error_code closed = file.Close();
+      if (!error) error = closed;
+    }
+    if (error) {
+      Undo(i + 1);
+      return UpdateFailed("cannot write " + target.path.string() + ": " + error.message());
+    }
+  }
+  if (!targets_.empty()) {
+    // The data files must be on disk before the last-update file names
+    // this merge.
+    const fs::path folder = targets_.front().path.parent_path();
+    if (std::error_code error = fs_.SyncFolder(folder)) {
+      Undo(targets_.size());
+      return UpdateFailed("cannot flush the data files to disk: " + error.message());
+    }
+  }
+  return true;
+}
+
+bool UpdateRun::CommitLastUpdate(std::string_view dateStamp) {
+  std::string cause;
+  if (WriteLastUpdate(fs_, where_, dateStamp, cause)) return true;
+  Undo(targets_.size());
+  return UpdateFailed(std::move(cause));
+}
+
+void UpdateRun::Undo(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const Target& target = targets_[i];
+    std::error_code error = target.existed ? fs_.Truncate(target.path, target.sizeBefore) : fs_.Remove(target.path);
+    if (error == std::errc::no_such_file_or_directory && !target.existed) error.clear();
+    if (error) undoProblems_ += "; cannot restore " + target.path.string() + ": " + error.message();
+  }
+}
+
+}  // namespace
+
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress, FileSystem& fs) {
+  return UpdateRun(where, fs, progress).Run(transitPath, dateStamp);
+}
+
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress) {
+  return RunUpdate(where, transitPath, dateStamp, progress, RealFileSystem());
+}
+
+}  // namespace varnick
