@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "test_files.h"
+#include "varnick/engine.h"
+
+namespace varnick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::WriteFile;
+
+TEST(Locations, FixedPlacesUnderDriveC) {
+  const Locations where{"/home/u"};
+  EXPECT_EQ(where.SymbolFile(), fs::path("/home/u/Dorvane/DVSYMBOL.TXT"));
+  EXPECT_EQ(where.EditSymbolFile(), fs::path("/home/u/Dorvane/DVSymbol.txt"));
+  EXPECT_EQ(where.LastUpdateFile(), fs::path("/home/u/Dorvane/lastupd.txt"));
+  EXPECT_EQ(where.HelpDocument(), fs::path("/home/u/Dorvane/Ahelpfil.rtf"));
+  EXPECT_EQ(where.AboutDocument(), fs::path("/home/u/Dorvane/Aboutfil.rtf"));
+  EXPECT_EQ(DataFilePath(where, "ZB"), fs::path("/home/u/Dorvane/Datafile/ZB.txt"));
+  EXPECT_EQ(DataFilePath(where, ""), fs::path("/home/u/Dorvane/Datafile/.txt"));
+}
+
+#ifndef _WIN32
+TEST(MapUserPath, WindowsFormOnDriveCMapsUnderTheFolderThatStandsForIt) {
+  const Locations where{"/home/u"};
+  const std::pair<const char*, std::optional<fs::path>> cases[] = {
+      {"C:\\quotes\\08202000.txt", fs::path("/home/u/quotes/08202000.txt")},
+      {"c:/quotes/08202000.txt", fs::path("/home/u/quotes/08202000.txt")},
+      {"c:\\08202000.txt", fs::path("/home/u/08202000.txt")},
+      {"C:08202000.txt", fs::path("/home/u/08202000.txt")},
+      {"C:\\", fs::path("/home/u")},
+      {"D:\\in\\08212000.txt", std::nullopt},
+      {"08202000.txt", fs::path("08202000.txt")},
+      {"/tmp/q\\x.txt", fs::path("/tmp/q\\x.txt")},
+      {"", fs::path("")},
+  };
+  for (const auto& [text, path] : cases) EXPECT_EQ(MapUserPath(text, where), path) << text;
+}
+
+TEST(ResolveCaseBlind, FindsExistingNamesWhateverTheirCase) {
+  TempFolder temp;
+  WriteFile(temp.path() / "dorvane" / "dvsymbol.txt", "ZB\r\n");
+  fs::create_directories(temp.path() / "dorvane" / "DATAFILE");
+
+  const fs::path root = temp.path();
+  EXPECT_EQ(ResolveCaseBlind(root / "Dorvane" / "DVSYMBOL.TXT"), root / "dorvane" / "dvsymbol.txt");
+  EXPECT_EQ(ResolveCaseBlind(root / "Dorvane" / "Datafile" / "ZB.txt"), root / "dorvane" / "DATAFILE" / "ZB.txt");
+  // What doesn't exist keeps its name as written.
+  EXPECT_EQ(ResolveCaseBlind(root / "Dorvane" / "New" / "X.txt"), root / "dorvane" / "New" / "X.txt");
+  EXPECT_EQ(ResolveCaseBlind(root / "dorvane" / "dvsymbol.txt"), root / "dorvane" / "dvsymbol.txt");
+}
+#endif
+
+}  // namespace
+}  // namespace varnick

@@ -1,0 +1,37 @@
+#include "symbol_name.h"
+
+#include <gtest/gtest.h>
+
+namespace varnick {
+namespace {
+
+TEST(FileNameProblem, PlainNamesPass) {
+  for (const char* symbol : {"ZB", "", "zb", "E-MI", "ES.1", "CONX", "COM0", "LPT", "..", "A B"}) {
+    EXPECT_EQ(FileNameProblem(symbol), std::nullopt) << symbol;
+  }
+}
+
+TEST(FileNameProblem, NamesThatCannotBeFilesEverywhereFail) {
+  const std::pair<std::string_view, const char*> cases[] = {
+      {"A/B", "symbol \"A/B\" cannot be a file name"},
+      {"A\\B", "symbol \"A\\B\" cannot be a file name"},
+      {"C:", "symbol \"C:\" cannot be a file name"},
+      {"A*", "symbol \"A*\" cannot be a file name"},
+      {"A?", "symbol \"A?\" cannot be a file name"},
+      {"\"", "symbol \"\"\" cannot be a file name"},
+      {"<>", "symbol \"<>\" cannot be a file name"},
+      {"A|B", "symbol \"A|B\" cannot be a file name"},
+      {std::string_view("A\0B", 3), "symbol \"A\\x00B\" cannot be a file name"},
+      {"\tZB", "symbol \"\\x09ZB\" cannot be a file name"},
+      {"CON", "symbol \"CON\" is the name of a Windows device"},
+      {"nul", "symbol \"nul\" is the name of a Windows device"},
+      {"Aux", "symbol \"Aux\" is the name of a Windows device"},
+      {"PRN.", "symbol \"PRN.\" is the name of a Windows device"},
+      {"COM1", "symbol \"COM1\" is the name of a Windows device"},
+      {"lpt9", "symbol \"lpt9\" is the name of a Windows device"},
+  };
+  for (const auto& [symbol, problem] : cases) EXPECT_EQ(FileNameProblem(symbol), problem) << symbol;
+}
+
+}  // namespace
+}  // namespace varnick

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "faulty_file_system.h"
+#include "test_files.h"
+#include "transit_rows.h"
+#include "varnick/engine.h"
+
+namespace varnick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyFileSystem;
+using testing::Op;
+using testing::ReadFile;
+using testing::Snapshot;
+using testing::TempFolder;
+using testing::TransitRow;
+using testing::WriteFile;
+
+const std::string kZb1 = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211");
+const std::string kZb1Record = "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n";
+const std::string kZb2 = TransitRow("ZB", "99-01", "100", "98-00", "99-8", "12", "7");
+const std::string kZb2Record = "08/20/2000,99.0312,100,98,99.25,12,7\r\n";
+const std::string kCl = TransitRow("CL", "23.45", "24.00", "23.00", "23.50", "10000", "5");
+const std::string kClRecord = "08/20/2000,23.45,24.00,23.00,23.50,10000,5\r\n";
+const std::string kUs = TransitRow("US", "110-02", "110-03", "110-01", "110-02", "99", "1");
+
+std::string Lines(std::initializer_list<std::string> rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row + "\r\n";
+  return text;
+}
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  UpdateRunTest() { fs::create_directories(where_.DataFolder()); }
+
+  void Symbols(const std::string& bytes) { WriteFile(where_.SymbolFile(), bytes); }
+  std::string Transit(const std::string& bytes, const std::string& name = "08202000.txt") {
+    const fs::path path = temp_.path() / "quotes" / name;
+    WriteFile(path, bytes);
+    return path.string();
+  }
+  UpdateResult Run(const std::string& transitPath, FileSystem& fs = RealFileSystem()) {
+    progress_.clear();
+    return RunUpdate(
+        where_, transitPath, DeriveDateStamp(transitPath),
+        [this](std::string_view text) { progress_.emplace_back(text); }, fs);
+  }
+  std::string Data(const std::string& symbol) { return ReadFile(DataFilePath(where_, symbol)); }
+  bool HasData(const std::string& symbol) { return fs::exists(DataFilePath(where_, symbol)); }
+  std::string LastUpdate() { return ReadFile(where_.LastUpdateFile()); }
+
+  TempFolder temp_;
+  Locations where_{temp_.path()};
+  std::vector<std::string> progress_;
+};
+
+TEST_F(UpdateRunTest, WorkedExample) {
+  Symbols("ZB\r\n");
+  const std::string transit = Transit(Lines({kZb1}));
+  const UpdateResult result = Run(transit);
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_EQ(result.Message(), "Update completed");
+  EXPECT_EQ(Data("ZB"), kZb1Record);
+  EXPECT_EQ(LastUpdate(), "08202000.txt\r\n");
+  EXPECT_EQ(progress_, (std::vector<std::string>{"08202000", DataFilePath(where_, "ZB").string(), "Update completed"}));
+}
+
+TEST_F(UpdateRunTest, RecordsGoInSymbolOrderThenRowOrderAndAreAppended) {
+  Symbols("ZB\r\nCL\r\nUS\r\nZB\r\nGC\r\n");
+  WriteFile(DataFilePath(where_, "ZB"), "old line\r\n");
+  const std::string transit = Transit(Lines({kZb1, kCl, kZb2}));
+  ASSERT_TRUE(Run(transit).ok());
+  EXPECT_EQ(Data("ZB"), "old line\r\n" + kZb1Record + kZb2Record + kZb1Record + kZb2Record);
+  EXPECT_EQ(Data("CL"), kClRecord);
+  EXPECT_FALSE(HasData("US"));  // no rows: neither created nor changed
+  EXPECT_FALSE(HasData("GC"));
+
+  ASSERT_TRUE(Run(transit).ok());  // nothing looks for duplicates
+  EXPECT_EQ(Data("CL"), kClRecord + kClRecord);
+}
+
+TEST_F(UpdateRunTest, KeysMatchExactlyAfterTrailingBlanksAreRemoved) {
+  Symbols("zb\r\nZBXYZ\r\n\r\n");
+  const std::string blankKey = TransitRow("", "1", "2", "3", "4", "5", "6");
+  const std::string transit = Transit(Lines({kZb1, blankKey, "", "    "}));
+  ASSERT_TRUE(Run(transit).ok());
+  EXPECT_FALSE(HasData("zb"));
+  EXPECT_FALSE(HasData("ZBXYZ"));
+  // The empty symbol takes the rows with a blank key and the empty rows.
+  EXPECT_EQ(Data(""), "08/20/2000,1,2,3,4,5,6\r\n08/20/2000,,,,,,\r\n08/20/2000,,,,,,\r\n");
+}
+
+TEST_F(UpdateRunTest, EmptySymbolFileOrEmptyTransitOnlyRecordTheMerge) {
+  Symbols("");
+  ASSERT_TRUE(Run(Transit(Lines({kZb1}))).ok());
+  EXPECT_EQ(LastUpdate(), "08202000.txt\r\n");
+  EXPECT_EQ(progress_, (std::vector<std::string>{"08202000", "Update completed"}));
+
+  Symbols("ZB\r\n");
+  ASSERT_TRUE(Run(Transit("", "08212000.txt")).ok());
+  EXPECT_EQ(LastUpdate(), "08212000.txt\r\n");
+  EXPECT_TRUE(fs::is_empty(where_.DataFolder()));
+}
+
+TEST_F(UpdateRunTest, FileNamesAreMatchedWithoutRegardToCase) {
+  fs::remove_all(where_.DorvaneFolder());
+  const fs::path dorvane = temp_.path() / "dorvane";
+  WriteFile(dorvane / "dvsymbol.txt", "ZB\r\nzb\r\n");
+  WriteFile(dorvane / "DATAFILE" / "zb.txt", "");
+  WriteFile(dorvane / "LASTUPD.TXT", "01012000.txt\r\n");
+  const std::string lower = TransitRow("zb", "1", "2", "3", "4", "5", "6");
+  ASSERT_TRUE(Run(Transit(Lines({kZb1, lower}), "08202000.TXT")).ok());
+  EXPECT_EQ(ReadFile(dorvane / "DATAFILE" / "zb.txt"), kZb1Record + "08/20/2000,1,2,3,4,5,6\r\n");
+  EXPECT_EQ(ReadFile(dorvane / "LASTUPD.TXT"), "08202000.txt\r\n");
+  EXPECT_EQ(Snapshot(dorvane).size(), 4u);  // nothing created beside them
+}
+
+TEST_F(UpdateRunTest, NewSymbolsOfDifferentCaseShareTheFileOfTheFirst) {
+  Symbols("ZB\r\nzb\r\n");
+  const std::string lower = TransitRow("zb", "1", "2", "3", "4", "5", "6");
+  ASSERT_TRUE(Run(Transit(Lines({kZb1, lower}))).ok());
+  EXPECT_EQ(Snapshot(where_.DataFolder()),
+            (std::map<std::string, std::string>{{"ZB.txt", kZb1Record + "08/20/2000,1,2,3,4,5,6\r\n"}}));
+}
+
+#ifndef _WIN32
+TEST_F(UpdateRunTest, TransitPathInWindowsFormOnDriveC) {
+  Symbols("ZB\r\n");
+  Transit(Lines({kZb1}));
+  ASSERT_TRUE(Run("C:\\QUOTES\\08202000.txt").ok());
+  EXPECT_EQ(Data("ZB"), kZb1Record);
+
+  const UpdateResult other = Run("D:\\quotes\\08202000.txt");
+  EXPECT_EQ(other.Message(), "Update file not found!");
+  EXPECT_EQ(other.cause, "cannot open D:\\quotes\\08202000.txt: no such drive on this system");
+}
+#endif
+
+TEST_F(UpdateRunTest, TheLargestTransitFileIs32767Rows) {
+  Symbols("ZB\r\n");
+  std::string rows;
+  for (int i = 0; i < 32767; ++i) rows += (i == 32766 ? kZb1 : kCl) + "\r\n";
+  ASSERT_TRUE(Run(Transit(rows)).ok());
+  EXPECT_EQ(Data("ZB"), kZb1Record);
+
+  const auto before = Snapshot(temp_.path() / "Dorvane");
+  const UpdateResult result = Run(Transit(rows + kZb1, "08212000.txt"));
+  EXPECT_EQ(result.Message(), "Update file not found!");
+  EXPECT_EQ(result.cause, "transit file has more than 32767 rows");
+  EXPECT_EQ(Snapshot(temp_.path() / "Dorvane"), before);
+}
+
+TEST_F(UpdateRunTest, MissingFiles) {
+  UpdateResult result = Run(temp_.path().string() + "/none.txt");
+  EXPECT_EQ(result.Message(), "Symbol file not found!");  // the symbol file is opened first
+  EXPECT_EQ(progress_, (std::vector<std::string>{"Symbol file not found!"}));
+
+  Symbols("ZB\r\n");
+  result = Run(temp_.path().string() + "/none.txt");
+  EXPECT_EQ(result.Message(), "Update file not found!");
+  EXPECT_NE(result.cause.find("none.txt: No such file or directory"), std::string::npos) << result.cause;
+  EXPECT_FALSE(fs::exists(where_.LastUpdateFile()));
+
+  fs::remove(where_.SymbolFile());
+  fs::create_directory(where_.SymbolFile());
+  EXPECT_EQ(Run(Transit(Lines({kZb1}))).Message(), "Symbol file not found!");
+}
+
+// A failed run must leave the data folder and the last-update file as they
+// were, whatever the failure.
+class FailedRunTest : public UpdateRunTest {
+ protected:
+  FailedRunTest() {
+    WriteFile(where_.LastUpdateFile(), "08192000.txt\r\n");
+    WriteFile(DataFilePath(where_, "ZB"), "history\r\n");
+    WriteFile(DataFilePath(where_, "US"), "more history\r\n");
+  }
+  void ExpectFailureChangesNothing(const std::string& transit, const std::string& cause,
+                                   FileSystem& fs = RealFileSystem()) {
+    const auto before = Snapshot(where_.DorvaneFolder());
+    const UpdateResult result = Run(transit, fs);
+    EXPECT_EQ(result.Message(), "Update file not found!");
+    EXPECT_EQ(progress_.back(), "Update file not found!");
+    EXPECT_EQ(result.cause, cause);
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
+  }
+};
+
+TEST_F(FailedRunTest, BadPriceInALaterSymbolChangesNothing) {
+  Symbols("ZB\r\nCL\r\n");
+  const std::string bad = TransitRow("CL", "1", "105-AB", "3", "4", "5", "6");
+  ExpectFailureChangesNothing(Transit(Lines({kZb1, kCl, bad})),
+                              "row 3: price 2 \"105-AB\" has thirty-seconds that are not a number");
+}
+
+TEST_F(FailedRunTest, SymbolThatCannotBeAFileName) {
+  const std::string slash = TransitRow("A/B", "1", "2", "3", "4", "5", "6");
+  const std::string device = TransitRow("CON", "1", "2", "3", "4", "5", "6");
+  Symbols("ZB\r\nA/B\r\n");
+  ExpectFailureChangesNothing(Transit(Lines({kZb1, slash})), "symbol \"A/B\" cannot be a file name");
+  Symbols("ZB\r\ncon\r\nCON\r\n");
+  ExpectFailureChangesNothing(Transit(Lines({kZb1, device})), "symbol \"CON\" is the name of a Windows device");
+
+  Symbols("ZB\r\nA/B\r\n");  // a symbol without rows opens no file and is not checked
+  EXPECT_TRUE(Run(Transit(Lines({kZb1}))).ok());
+}
+
+TEST_F(FailedRunTest, FirstFailureInSymbolOrderIsReported) {
+  Symbols("US\r\nZB\r\n");
+  const std::string badZb = TransitRow("ZB", "1-X", "2", "3", "4", "5", "6");
+  const std::string badUs = TransitRow("US", "1", "2", "3", "4-X", "5", "6");
+  ExpectFailureChangesNothing(Transit(Lines({badZb, kUs, badUs})),
+                              "row 3: price 4 \"4-X\" has thirty-seconds that are not a number");
+}
+
+TEST_F(FailedRunTest, UnterminatedQuoteInTheSymbolFile) {
+  Symbols("ZB\r\n\"CL\r\n");
+  ExpectFailureChangesNothing(Transit(Lines({kZb1, kCl})), "symbol 2 of the symbol file has no closing quote");
+}
+
+TEST_F(FailedRunTest, MissingDataFolder) {
+  fs::remove_all(where_.DataFolder());
+  Symbols("ZB\r\n");
+  ExpectFailureChangesNothing(Transit(Lines({kZb1})), "cannot open the data folder " + where_.DataFolder().string() +
+                                                          ": No such file or directory");
+}
+
+TEST_F(FailedRunTest, DataFileThatIsAFolder) {
+  fs::create_directory(DataFilePath(where_, "CL"));
+  Symbols("ZB\r\nCL\r\n");
+  ExpectFailureChangesNothing(Transit(Lines({kZb1, kCl})),
+                              "cannot open " + DataFilePath(where_, "CL").string() + ": it is not a file");
+}
+
+TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
+  Symbols("ZB\r\nCL\r\nUS\r\n");
+  const std::string transit = Transit(Lines({kZb1, kCl, kUs}));
+  const fs::path cl = DataFilePath(where_, "CL");
+  const fs::path us = DataFilePath(where_, "US");
+  const std::string noSpace = ": No space left on device";
+  struct Case {
+    Op op;
+    int nth;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {Op::OpenAppend, 2, "cannot write " + cl.string() + noSpace},
+      {Op::Write, 3, "cannot write " + us.string() + noSpace},
+      {Op::Close, 5, "cannot write " + us.string() + noSpace},  // symbol file, transit, ZB, CL, US
+      {Op::SyncFolder, 1, "cannot flush the data files to disk" + noSpace},
+      {Op::OpenReplace, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
+      {Op::Sync, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
+      {Op::Rename, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
+      {Op::List, 1, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
+      {Op::Read, 3, "cannot read " + transit + noSpace},  // after the symbol file's two
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    FaultyFileSystem faulty(c.op, c.nth);
+    ExpectFailureChangesNothing(transit, c.cause, faulty);
+  }
+  // And the next run behaves as if the failed ones had not happened.
+  ASSERT_TRUE(Run(transit).ok());
+  EXPECT_EQ(Data("ZB"), "history\r\n" + kZb1Record);
+  EXPECT_EQ(Data("CL"), kClRecord);
+}
+
+}  // namespace
+}  // namespace varnick
