@@ -69,6 +69,16 @@ DateParts SplitDateStamp(std::string_view stamp);
 // opened or holds no item (the reason goes to `cause` when given).
 std::optional<std::string> ReadLastUpdate(const Locations& where, std::string* cause = nullptr);
 
+// ---------------------------------------------------------------- recovery
+
+// Rolls back a merge that was cut off (power cut, killed process) before it
+// recorded itself in the last-update file, so that the data files are as
+// they were before it. Returns true when nothing is left to roll back; on
+// false, `cause` (when given) says what could not be read or undone, and
+// nothing has been changed. RunUpdate does this itself before it starts;
+// the window calls it when it loads.
+bool RecoverInterruptedRun(const Locations& where, std::string* cause = nullptr);
+
 // ---------------------------------------------------------------- the run
 
 enum class Outcome { Completed, SymbolFileNotFound, UpdateFileNotFound };

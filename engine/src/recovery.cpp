@@ -1,0 +1,7 @@
+#include "varnick/engine.h"
+
+namespace varnick {
+
+bool RecoverInterruptedRun(const Locations&, std::string*) { return true; }
+
+}  // namespace varnick
