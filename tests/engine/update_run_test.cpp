@@ -247,14 +247,17 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
     int nth;
     std::string cause;
   };
+  const std::string lastUpdate = "cannot write " + where_.LastUpdateFile().string() + noSpace;
+  const std::string journal = (where_.DorvaneFolder() / "lastupd.jnl").string();
   const Case cases[] = {
+      {Op::OpenReplace, 1, "cannot write the merge journal " + journal + noSpace},
       {Op::OpenAppend, 2, "cannot write " + cl.string() + noSpace},
-      {Op::Write, 3, "cannot write " + us.string() + noSpace},
-      {Op::Close, 5, "cannot write " + us.string() + noSpace},  // symbol file, transit, ZB, CL, US
+      {Op::Write, 4, "cannot write " + us.string() + noSpace},  // the journal, ZB, CL, US
       {Op::SyncFolder, 1, "cannot flush the data files to disk" + noSpace},
-      {Op::OpenReplace, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
-      {Op::Sync, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
-      {Op::Rename, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
+      {Op::OpenReplace, 2, lastUpdate},
+      {Op::Sync, 2, lastUpdate},
+      {Op::Rename, 2, lastUpdate},
+      {Op::Remove, 3, "cannot remove the merge journal " + journal + noSpace},  // after two leftovers
       {Op::List, 1, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
       {Op::Read, 3, "cannot read " + transit + noSpace},  // after the symbol file's two
   };
