@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class FaultyFileSystem final : public FileSystem {
     fs.stop_ = true;
     return fs;
   }
+  // What stopping does; by default it throws ProcessStopped.
+  void OnStop(std::function<void()> stop) { onStop_ = std::move(stop); }
   // Only counts and records.
   static FaultyFileSystem Counting() { return FaultyFileSystem(Op::Any, 0); }
 
@@ -51,7 +54,7 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
     if (stop_ && Due(Op::Write)) {
       real_.Write(file, data, size / 2);
-      throw ProcessStopped{};
+      Stop();
     }
     return Hit(Op::Write) ? error_ : real_.Write(file, data, size);
   }
@@ -89,7 +92,7 @@ class FaultyFileSystem final : public FileSystem {
  private:
   // Counts the call; true when it is the one to fail.
   bool Due(Op op, const std::filesystem::path& path = {}) {
-    if (stopPending_) throw ProcessStopped{};
+    if (stopPending_) Stop();
     ++total_;
     log_.emplace_back(op, path);
     const int nth = op_ == Op::Any ? total_ : ++calls_[static_cast<std::size_t>(op)];
@@ -98,8 +101,13 @@ class FaultyFileSystem final : public FileSystem {
   }
   bool Hit(Op op, const std::filesystem::path& path = {}) {
     const bool due = Due(op, path);
-    if (due && stop_) throw ProcessStopped{};
+    if (due && stop_) Stop();
     return due;
+  }
+
+  void Stop() {
+    if (onStop_) onStop_();
+    throw ProcessStopped{};
   }
 
   FileSystem& real_ = RealFileSystem();
@@ -111,6 +119,7 @@ class FaultyFileSystem final : public FileSystem {
   int total_ = 0;
   std::array<int, static_cast<std::size_t>(Op::Any)> calls_{};
   std::vector<std::pair<Op, std::filesystem::path>> log_;
+  std::function<void()> onStop_;
 };
 
 }  // namespace varnick::testing
