@@ -1,6 +1,10 @@
 # The Debian package: `cpack -G DEB` in a build folder (scripts/package does
 # it). Its dependencies are worked out from the installed binaries by
 # dpkg-shlibdeps, so they name exactly the runtime libraries the programs use.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
 set(VARNICK_MAINTAINER "Varnick maintainers <maintainers@varnick.example>"
     CACHE STRING "Maintainer named in the Debian package")
 

@@ -30,7 +30,7 @@ expected=(
   usr/share/applications/varnick.desktop
   usr/share/icons/hicolor/scalable/apps/varnick.svg
   usr/share/icons/hicolor/64x64/apps/varnick.png
-  usr/share/man/man1/varnick-merge.1
+  usr/share/man/man1/varnick-merge.1.gz
 )
 [ "$with_window" -eq 1 ] && expected+=(usr/bin/varnick)
 for f in "${expected[@]}"; do
@@ -57,8 +57,8 @@ grep -qx 'Exec=varnick' "$desktop" || fail "desktop entry does not start varnick
 grep -qx 'Icon=varnick' "$desktop" || fail "desktop entry does not use the varnick icon"
 
 # --- the manual
-man_page="$root/usr/share/man/man1/varnick-merge.1"
-warnings="$(groff -man -Tutf8 -ww -z "$man_page" 2>&1)"
+man_page="$root/usr/share/man/man1/varnick-merge.1.gz"
+warnings="$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)"
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 man -l "$man_page" >/dev/null || fail "man -l cannot render the man page"
 
