@@ -32,7 +32,7 @@ expected=(
   usr/share/icons/hicolor/64x64/apps/varnick.png
   usr/share/man/man1/varnick-merge.1.gz
 )
-[ "$with_window" -eq 1 ] && expected+=(usr/bin/varnick)
+[ "$with_window" -eq 1 ] && expected+=(usr/bin/varnick usr/share/man/man1/varnick.1.gz)
 for f in "${expected[@]}"; do
   [ -f "$root/$f" ] || fail "missing $f"
 done
@@ -47,8 +47,9 @@ printed="$("$root/usr/bin/varnick-merge" --version)" || fail "varnick-merge --ve
 [ "$printed" = "varnick-merge $version" ] || fail "varnick-merge --version printed '$printed', package is $version"
 status=0
 out="$("$root/usr/bin/varnick-merge" --root "$tmp/empty" 08202000.txt 2>/dev/null)" || status=$?
-[ "$status" -eq 1 ] && [ "$out" = "Symbol file not found!" ] \
-  || fail "varnick-merge without a symbol file: status $status, '$out'"
+if [ "$status" -ne 1 ] || [ "$out" != "Symbol file not found!" ]; then
+  fail "varnick-merge without a symbol file: status $status, '$out'"
+fi
 
 # --- the menu entry and its icon
 desktop="$root/usr/share/applications/varnick.desktop"
@@ -56,11 +57,12 @@ desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 grep -qx 'Exec=varnick' "$desktop" || fail "desktop entry does not start varnick"
 grep -qx 'Icon=varnick' "$desktop" || fail "desktop entry does not use the varnick icon"
 
-# --- the manual
-man_page="$root/usr/share/man/man1/varnick-merge.1.gz"
-warnings="$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)"
-[ -z "$warnings" ] || fail "man page warnings: $warnings"
-man -l "$man_page" >/dev/null || fail "man -l cannot render the man page"
+# --- the manuals
+for man_page in "$root"/usr/share/man/man1/*.gz; do
+  warnings="$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)"
+  [ -z "$warnings" ] || fail "$(basename "$man_page"): $warnings"
+  man -l "$man_page" >/dev/null || fail "man -l cannot render $(basename "$man_page")"
+done
 
 # --- dependencies, worked out from the binaries
 depends="$(dpkg-deb -f "$deb" Depends)"
