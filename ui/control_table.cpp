@@ -73,6 +73,7 @@ void ApplyStyle(QWidget& widget, unsigned style) {
   }
   if (auto* label = qobject_cast<QLabel*>(&widget); label && (style & kSingleBorder)) {
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   if (auto* button = qobject_cast<QPushButton*>(&widget)) {
     // As on Windows, Enter presses the button that has the focus.
