@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStorageInfo>
 #include <QtGlobal>
+#include <algorithm>
 #include <filesystem>
 
 #include "text_conversion.h"

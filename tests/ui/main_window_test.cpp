@@ -165,6 +165,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(Progressupdate()->text(), progress);
   }
 
+  void interruptedMergeThatCannotBeRolledBackIsReported() {
+    QDir(home_->path()).mkpath("Dorvane/Datafile");
+    WriteBytes(Home("Dorvane/lastupd.txt"), "08202000.txt\r\n");
+    WriteBytes(Home("Dorvane/lastupd.jnl"), "not a journal");
+    Open();
+    QCOMPARE(Updatefilenm()->text(), QString("01052001.txt"));
+    QCOMPARE(Progressupdate()->text(), QString("Update file not found!"));
+    QVERIFY(Progressupdate()->toolTip().contains("lastupd.jnl"));
+  }
+
   void everyKeystrokeRecomputesTheDateStamp() {
     Open();
     Updatefilenm()->clear();
