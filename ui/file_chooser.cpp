@@ -74,7 +74,10 @@ void frmFGetFile3::reject() { OnCancel(); }
 void frmFGetFile3::OnDriveChange() {
   const QString drive = drvDrive_->Drive();
   if (drive.isEmpty()) return;
-  if (drives_.CanOpen(drive) && dirDirectory_->SetPath(CurrentFolderOn(drive))) return;
+  if (drives_.CanOpen(drive) &&
+      (dirDirectory_->SetPath(CurrentFolderOn(drive)) || dirDirectory_->SetPath(drive))) {
+    return;
+  }
   ShowError(this, QStringLiteral("Drive error!"));
   // Back to the drive the directory list is on; that change runs this
   // handler once more.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built window program in a real X server (Xvfb) with a fresh
 # home folder: its window "Varnick" must appear, the data folder must be
-# provisioned, the Select button must open the chooser beside it, and the
-# Close button (Alt+C) must end the program with status 0.
+# provisioned, the Select button must open the chooser beside it, Esc must
+# hide it, and the Close button (Alt+C) must end the program with status 0
+# even while the chooser is shown.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 cd "$VARNICK_ROOT"
@@ -41,6 +42,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM HOME="$home" BINAR
   xdotool windowfocus --sync "$chooser" key Escape
   wait_for "Esc did not hide the chooser" hidden "^Select Transit file\$"
 
+  # With the chooser open again, the main window still takes the keyboard:
+  # its Close button ends the program, the chooser with it.
+  xdotool mousemove --window "$main" 320 146 click 1
+  wait_for "the chooser did not open again" visible "^Select Transit file\$"
   xdotool windowfocus --sync "$main" key alt+c
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "Alt+C did not end the program"
