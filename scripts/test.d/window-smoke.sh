@@ -29,8 +29,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM HOME="$home" BINAR
   "$BINARY" & pid=$!
   wait_for "no window titled Varnick appeared" visible "^Varnick\$"
   main="$(visible "^Varnick\$" | head -n1)"
+  # The window shows itself first and provisions the data folder after.
   for file in Datafile Ahelpfil.rtf Aboutfil.rtf DVSYMBOL.TXT; do
-    [ -e "$HOME/Dorvane/$file" ] || fail "Dorvane/$file was not provisioned"
+    wait_for "Dorvane/$file was not provisioned" test -e "$HOME/Dorvane/$file"
   done
   [ ! -e "$HOME/Dorvane/lastupd.txt" ] || fail "a last-update file was created"
 
