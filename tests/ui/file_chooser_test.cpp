@@ -1,0 +1,300 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "directory_list.h"
+#include "drive_list.h"
+#include "file_chooser.h"
+#include "file_list.h"
+#include "transit_file_target.h"
+#include "ui_test_support.h"
+
+using namespace varnick::ui;
+using namespace varnick::ui::testing;
+
+namespace {
+
+// Stands for the main window: remembers what the chooser did to it.
+class FakeMainWindow : public TransitFileTarget {
+ public:
+  void SetTransitFile(const QString& path) override { written << path; }
+  void FocusTransitFile() override { ++focused; }
+  QStringList written;
+  int focused = 0;
+};
+
+QStringList Texts(const QListWidget* list) {
+  QStringList texts;
+  for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+  return texts;
+}
+
+}  // namespace
+
+class FileChooserTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QString Folder(const QString& relative) const { return QDir::toNativeSeparators(root_->filePath(relative)); }
+  QLineEdit* FileName() const { return chooser_->findChild<QLineEdit*>("txtFileName"); }
+  QLabel* DirName() const { return chooser_->findChild<QLabel*>("lblDirName"); }
+  DriveList* Drive() const { return chooser_->findChild<DriveList*>("drvDrive"); }
+  DirectoryList* Directories() const { return chooser_->findChild<DirectoryList*>("dirDirectory"); }
+  FileList* Files() const { return chooser_->findChild<FileList*>("filFiles"); }
+  QPushButton* Button(const char* name) const { return chooser_->findChild<QPushButton*>(name); }
+
+  QPoint Where(QListWidget* list, const QString& text) const {
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? QPoint(-1, -1) : list->visualItemRect(found.first()).center();
+  }
+  void Click(QListWidget* list, const QString& text) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Where(list, text));
+  }
+  void DoubleClick(QListWidget* list, const QString& text) {
+    // A double-click is a press and release followed by a second press
+    // that the system reports as a double-click.
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, Where(list, text));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, Where(list, text));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, Where(list, text));
+  }
+  void OpenFolder(const QString& name) {
+    Directories()->setCurrentItem(Directories()->findItems(name, Qt::MatchExactly).first());
+    QTest::keyClick(Directories(), Qt::Key_Return);
+  }
+  void PickDrive(const QString& root) { Drive()->setCurrentIndex(Drive()->findText(root)); }
+  void Show() {
+    chooser_->show();
+    chooser_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(chooser_.get()));
+  }
+
+  std::unique_ptr<QTemporaryDir> root_;
+  FakeDrives drives_;
+  FakeMainWindow main_;
+  std::unique_ptr<frmFGetFile3> chooser_;
+
+ private slots:
+  void init() {
+    root_ = std::make_unique<QTemporaryDir>();
+    for (const char* file : {"quotes/08212000.txt", "quotes/08202000.txt", "quotes/Notes.txt",
+                             "quotes/archive/07312000.txt", "usb/x.txt"}) {
+      WriteBytes(root_->filePath(file), "");
+    }
+    drives_.roots = {"/", Folder("usb"), "/media/nodisc"};
+    drives_.withoutMedium = {"/media/nodisc"};
+    main_ = FakeMainWindow();
+    chooser_ = std::make_unique<frmFGetFile3>(drives_, Folder("quotes"), main_);
+    Show();
+  }
+  void cleanup() { chooser_.reset(); }
+
+  void controlTable_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");  // pixels at 96 DPI
+    QTest::newRow("lblFileName") << "lblFileName" << "QLabel" << "File Name:" << QRect(8, 8, 81, 17);
+    QTest::newRow("txtFileName") << "txtFileName" << "QLineEdit" << "" << QRect(8, 24, 169, 19);
+    QTest::newRow("lblDirectories") << "lblDirectories" << "QLabel" << "Directories:" << QRect(192, 8, 81, 17);
+    QTest::newRow("cmdCancel") << "cmdCancel" << "QPushButton" << "&Cancel" << QRect(88, 256, 89, 33);
+    QTest::newRow("cmdOK") << "cmdOK" << "QPushButton" << "&OK" << QRect(200, 256, 81, 33);
+    QTest::newRow("drvDrive") << "drvDrive" << "QComboBox" << "" << QRect(192, 224, 177, 21);
+    QTest::newRow("lblDrive") << "lblDrive" << "QLabel" << "Drive:" << QRect(192, 208, 81, 17);
+    QTest::newRow("dirDirectory") << "dirDirectory" << "QListWidget" << "" << QRect(192, 48, 177, 149);
+    QTest::newRow("lblDirName") << "lblDirName" << "QLabel" << "<dir>" << QRect(192, 24, 177, 17);
+    QTest::newRow("filFiles") << "filFiles" << "QListWidget" << "" << QRect(8, 48, 169, 197);
+  }
+  void controlTable() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    auto* control = chooser_->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QVERIFY(control->inherits(kind.toLatin1()));
+    QCOMPARE(control->property("text").toString(), caption.replace("<dir>", Folder("quotes")));
+    QCOMPARE(control->geometry(), geometry);
+    QVERIFY(!control->testAttribute(Qt::WA_SetFont));  // the system's dialog font
+  }
+
+  void windowAndKeyboard() {
+    QCOMPARE(chooser_->windowTitle(), QString("Select Transit file"));
+    QCOMPARE(chooser_->size(), QSize(376, 304));
+    QVERIFY(!chooser_->isModal());
+    QVERIFY(Button("cmdOK")->isDefault());
+    QCOMPARE(DirName()->frameShape(), QFrame::Box);
+    QCOMPARE(chooser_->focusWidget(), FileName());
+    QStringList order;
+    QWidget* widget = FileName();
+    do {
+      if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != FileName());
+    QCOMPARE(order, QStringList({"txtFileName", "cmdCancel", "cmdOK", "drvDrive", "dirDirectory", "filFiles"}));
+  }
+
+  void loadsAtTheStartFolder() {
+    QCOMPARE(Drive()->Drive(), QString("/"));
+    QCOMPARE(Drive()->Roots(), drives_.roots);
+    QCOMPARE(Directories()->Path(), Folder("quotes"));
+    QCOMPARE(Files()->Path(), Folder("quotes"));
+    QCOMPARE(DirName()->text(), Folder("quotes"));
+    QCOMPARE(Texts(Files()), QStringList({"08202000.txt", "08212000.txt", "Notes.txt"}));
+    QCOMPARE(Texts(Directories()).first(), QString("/"));
+    QCOMPARE(Texts(Directories()).last(), QString("archive"));
+    QCOMPARE(Directories()->currentItem()->text(), QString("quotes"));
+  }
+
+  void okHandsOverThePath_data() {
+    QTest::addColumn<QString>("picked");  // clicked in the file list first
+    QTest::addColumn<QString>("typed");   // then typed over the name; null: left alone
+    QTest::addColumn<QString>("result");  // "<dir>" stands for the folder
+    QTest::newRow("picked") << "08202000.txt" << QString() << "<dir>/08202000.txt";
+    QTest::newRow("typed full path") << "" << "D:\\in\\08212000.txt" << "D:\\in\\08212000.txt";
+    QTest::newRow("picked, then case changed") << "08202000.txt" << "08202000.TXT" << "08202000.TXT";
+    QTest::newRow("listed name typed, not picked") << "" << "Notes.txt" << "Notes.txt";
+    QTest::newRow("picked, then another name") << "Notes.txt" << "08212000.txt" << "08212000.txt";
+  }
+  void okHandsOverThePath() {
+    QFETCH(QString, picked);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    if (!picked.isEmpty()) {
+      Click(Files(), picked);
+      QCOMPARE(FileName()->text(), picked);
+    }
+    if (!typed.isNull()) {
+      FileName()->selectAll();
+      QTest::keyClicks(FileName(), typed);
+    }
+    Button("cmdOK")->click();
+    QCOMPARE(main_.written, QStringList({result.replace("<dir>", Folder("quotes"))}));
+    QCOMPARE(main_.focused, 1);
+    QVERIFY(chooser_->isHidden());
+  }
+
+  void enterAndDoubleClickAreOK() {
+    QTest::keyClicks(FileName(), "08212000.txt");
+    QTest::keyClick(FileName(), Qt::Key_Return);
+    QVERIFY(chooser_->isHidden());
+    Show();
+    DoubleClick(Files(), "Notes.txt");
+    QCOMPARE(main_.written, QStringList({"08212000.txt", Folder("quotes/Notes.txt")}));
+    QVERIFY(chooser_->isHidden());
+  }
+
+  void oneSeparatorAfterARootFolder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("withSeparator");
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("folder") << "/quotes" << "/quotes/";
+  }
+  void oneSeparatorAfterARootFolder() {
+    QFETCH(QString, folder);
+    QFETCH(QString, withSeparator);
+    QCOMPARE(WithTrailingSeparator(folder), withSeparator);
+  }
+
+  void driveOfAPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("drive");
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("on the root's file system") << "/home/u" << "/";
+    QTest::newRow("the mount point") << "/media/usb" << "/media/usb";
+    QTest::newRow("under the mount point") << "/media/usb/q" << "/media/usb";
+    QTest::newRow("name that only begins alike") << "/media/usbkey" << "/";
+  }
+  void driveOfAPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, drive);
+    QCOMPARE(DriveOf(path, {"/", "/media/usb"}), drive);
+  }
+
+  void cancelAndEscapeLeaveEverythingAsItWas_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Esc") << true;
+  }
+  void cancelAndEscapeLeaveEverythingAsItWas() {
+    QFETCH(bool, escape);
+    OpenFolder("archive");
+    Click(Files(), "07312000.txt");
+    QTest::keyClick(FileName(), Qt::Key_End);
+    QTest::keyClicks(FileName(), "x");
+    if (escape) {
+      QTest::keyClick(FileName(), Qt::Key_Escape);
+    } else {
+      Button("cmdCancel")->click();
+    }
+    QVERIFY(chooser_->isHidden());
+    QVERIFY(main_.written.isEmpty());
+    QCOMPARE(main_.focused, 1);
+    Show();
+    QCOMPARE(FileName()->text(), QString("07312000.txtx"));
+    QCOMPARE(Directories()->Path(), Folder("quotes/archive"));
+    QCOMPARE(DirName()->text(), Folder("quotes/archive"));
+    QCOMPARE(Files()->SelectedFileName(), QString("07312000.txt"));
+    QCOMPARE(Drive()->Drive(), QString("/"));
+  }
+
+  void okWithoutANameChangesNothing() {
+    MessageBoxAnswerer answerer;
+    Button("cmdOK")->click();
+    QCOMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].title, QString("Error"));
+    QCOMPARE(answerer.seen[0].text, QString("No file is selected!"));
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(chooser_->isVisible());
+    QVERIFY(main_.written.isEmpty());
+    QCOMPARE(main_.focused, 0);
+  }
+
+  void driveWithoutMediumReturnsToThePreviousDrive() {
+    MessageBoxAnswerer answerer;
+    PickDrive("/media/nodisc");
+    QCOMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].title, QString("Error"));
+    QCOMPARE(answerer.seen[0].text, QString("Drive error!"));
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(Drive()->Drive(), QString("/"));
+    QCOMPARE(Directories()->Path(), Folder("quotes"));
+    QCOMPARE(DirName()->text(), Folder("quotes"));
+  }
+
+  void eachDriveKeepsItsCurrentFolder() {
+    OpenFolder("archive");
+    PickDrive(Folder("usb"));
+    QCOMPARE(Directories()->Path(), Folder("usb"));
+    QCOMPARE(Texts(Files()), QStringList({"x.txt"}));
+    PickDrive("/");
+    QCOMPARE(Directories()->Path(), Folder("quotes/archive"));
+    QCOMPARE(DirName()->text(), Folder("quotes/archive"));
+  }
+
+  void openingADirectoryEntryMovesTheLists() {
+    OpenFolder("archive");
+    QCOMPARE(Directories()->Path(), Folder("quotes/archive"));
+    QCOMPARE(Texts(Files()), QStringList({"07312000.txt"}));
+    QCOMPARE(DirName()->text(), Folder("quotes/archive"));
+    QCOMPARE(Directories()->currentItem()->text(), QString("archive"));
+    DoubleClick(Directories(), "quotes");
+    QCOMPARE(Directories()->Path(), Folder("quotes"));
+    QCOMPARE(Texts(Files()), QStringList({"08202000.txt", "08212000.txt", "Notes.txt"}));
+    QVERIFY(chooser_->isVisible());  // Enter in the directory list opens, it doesn't press OK
+    QVERIFY(main_.written.isEmpty());
+  }
+
+  void changingFolderKeepsTheTypedName() {
+    QTest::keyClicks(FileName(), "08212000.txt");
+    OpenFolder("archive");
+    QCOMPARE(FileName()->text(), QString("08212000.txt"));
+    QCOMPARE(Files()->SelectedFileName(), QString());
+  }
+};
+
+QTEST_MAIN(FileChooserTest)
+#include "file_chooser_test.moc"

@@ -1,0 +1,326 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "data_folder.h"
+#include "file_chooser.h"
+#include "main_window.h"
+#include "transit_rows.h"
+#include "ui_test_support.h"
+
+using namespace varnick::ui;
+using namespace varnick::ui::testing;
+
+namespace {
+
+const QDate kFifthOfJanuary2001(2001, 1, 5);
+
+QByteArray Row(std::string_view symbol, std::string_view p1) {
+  return QByteArray::fromStdString(varnick::testing::TransitRow(symbol, p1, "106-01", "104-8", "105-31", "1520", "30211"));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QString Home(const QString& relative) const { return home_->filePath(relative); }
+  QLineEdit* Updatefilenm() const { return window_->findChild<QLineEdit*>("Updatefilenm"); }
+  QLabel* Progressupdate() const { return window_->findChild<QLabel*>("Progressupdate"); }
+  QPushButton* Button(const char* name) const { return window_->findChild<QPushButton*>(name); }
+
+  // A window whose drive C: is a fresh temporary folder, "on 5 January 2001".
+  void Open() {
+    window_ = std::make_unique<frmVarnick>(Environment{
+        .where = {home_->path().toStdString()},
+        .today = [] { return kFifthOfJanuary2001; },
+        .launcher = launcher_,
+        .drives = drives_,
+        .startFolder = home_->path(),
+    });
+    window_->Load();
+  }
+
+  std::unique_ptr<QTemporaryDir> home_;
+  FakeLauncher launcher_;
+  FakeDrives drives_;
+  std::unique_ptr<frmVarnick> window_;
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<QTemporaryDir>();
+    launcher_ = FakeLauncher();
+  }
+  void cleanup() { window_.reset(); }
+
+  void controlTable_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("geometry");  // pixels at 96 DPI
+    QTest::newRow("Update") << "Update" << "QPushButton" << "&Update" << QRect(32, 248, 81, 33);
+    QTest::newRow("Label1") << "Label1" << "QLabel" << "Dorvane updater" << QRect(32, 48, 313, 33);
+    QTest::newRow("Label2") << "Label2" << "QLabel" << "Daily price history merge" << QRect(32, 96, 225, 17);
+    QTest::newRow("Updatefile") << "Updatefile" << "QLabel" << "Update file:" << QRect(32, 144, 73, 17);
+    QTest::newRow("Updatefilenm") << "Updatefilenm" << "QLineEdit" << "01052001.txt" << QRect(104, 136, 193, 25);
+    QTest::newRow("Close") << "Close" << "QPushButton" << "&Close" << QRect(272, 248, 81, 33);
+    QTest::newRow("Progress") << "Progress" << "QLabel" << "Progress:" << QRect(32, 192, 57, 17);
+    QTest::newRow("Progressupdate") << "Progressupdate" << "QLabel" << "Lastupd.txt not found!" << QRect(96, 192, 273, 25);
+    QTest::newRow("cmdHelp") << "cmdHelp" << "QPushButton" << "&Help" << QRect(32, 0, 49, 25);
+    QTest::newRow("cmdAbout") << "cmdAbout" << "QPushButton" << "&About" << QRect(304, 0, 49, 26);
+    QTest::newRow("cmdEdit") << "cmdEdit" << "QPushButton" << "&Edit Symbol File" << QRect(128, 0, 129, 26);
+    QTest::newRow("cmdSelect") << "cmdSelect" << "QPushButton" << "Select" << QRect(304, 136, 49, 23);
+  }
+  void controlTable() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    QFETCH(QRect, geometry);
+    Open();
+    QCOMPARE(window_->logicalDpiX(), 96);
+    auto* control = window_->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QVERIFY(control->inherits(kind.toLatin1()));
+    QCOMPARE(control->property("text").toString(), caption);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->font().family(), QString("MS Sans Serif"));
+  }
+
+  void windowIsFixedAndCaptioned() {
+    Open();
+    QCOMPARE(window_->windowTitle(), QString("Varnick"));
+    QCOMPARE(window_->size(), QSize(384, 307));
+    QCOMPARE(window_->minimumSize(), window_->maximumSize());
+    QVERIFY(window_->isVisible());
+    QVERIFY(!window_->Chooser()->isVisible());
+  }
+
+  void fonts() {
+    Open();
+    const QFont plain = Button("Update")->font();
+    QCOMPARE(plain.pointSizeF(), 9.6);
+    QVERIFY(!plain.bold() && !plain.italic());
+    const QColor highlight = window_->palette().color(QPalette::Highlight);
+    auto* title = window_->findChild<QLabel*>("Label1");
+    QCOMPARE(title->font().pointSizeF(), 24.0);
+    auto* subtitle = window_->findChild<QLabel*>("Label2");
+    QCOMPARE(subtitle->font().pointSizeF(), 9.6);
+    for (QLabel* label : {title, subtitle}) {
+      QVERIFY(label->font().bold() && label->font().italic());
+      QCOMPARE(label->palette().color(QPalette::WindowText), highlight);
+    }
+    QCOMPARE(Updatefilenm()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+  }
+
+  void keyboardOrderAndInitialFocus() {
+    Open();
+    QCOMPARE(window_->focusWidget(), Button("Update"));
+    QStringList order;
+    QWidget* widget = Button("Update");
+    do {
+      if (widget->focusPolicy() & Qt::TabFocus) order << widget->objectName();
+      widget = widget->nextInFocusChain();
+    } while (widget != Button("Update"));
+    QCOMPARE(order, QStringList({"Update", "Updatefilenm", "Close", "cmdHelp", "cmdAbout", "cmdEdit", "cmdSelect"}));
+    for (QPushButton* button : window_->findChildren<QPushButton*>()) QVERIFY(!button->isDefault());
+  }
+
+  void accessKeyPressesUpdate() {
+    Open();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_U, Qt::AltModifier);
+    QTRY_COMPARE(Progressupdate()->text(), QString("Update file not found!"));  // no 01052001.txt here
+  }
+
+  void selectionStaysVisibleWithoutFocus() {
+    Open();
+    window_->activateWindow();
+    Updatefilenm()->setFocus();
+    Updatefilenm()->setSelection(0, 4);
+    Button("Close")->setFocus();
+    QCOMPARE(Updatefilenm()->selectedText(), QString("0105"));
+  }
+
+  void load_data() {
+    QTest::addColumn<QByteArray>("lastUpdate");  // "<none>": no file
+    QTest::addColumn<QString>("progress");
+    QTest::newRow("present") << QByteArray("08202000.txt\r\n") << "Last update file - 08202000.txt";
+    QTest::newRow("missing") << QByteArray("<none>") << "Lastupd.txt not found!";
+    QTest::newRow("empty") << QByteArray("") << "Lastupd.txt not found!";
+  }
+  void load() {
+    QFETCH(QByteArray, lastUpdate);
+    QFETCH(QString, progress);
+    QDir(home_->path()).mkpath("Dorvane/Datafile");
+    if (lastUpdate != "<none>") WriteBytes(Home("Dorvane/lastupd.txt"), lastUpdate);
+    Open();
+    QCOMPARE(Updatefilenm()->text(), QString("01052001.txt"));
+    QCOMPARE(window_->TransitPath(), QString("01052001.txt"));
+    QCOMPARE(window_->DateStamp(), std::string("01052001"));
+    QCOMPARE(Progressupdate()->text(), progress);
+  }
+
+  void interruptedMergeThatCannotBeRolledBackIsReported() {
+    QDir(home_->path()).mkpath("Dorvane/Datafile");
+    WriteBytes(Home("Dorvane/lastupd.txt"), "08202000.txt\r\n");
+    WriteBytes(Home("Dorvane/lastupd.jnl"), "not a journal");
+    Open();
+    QCOMPARE(Updatefilenm()->text(), QString("01052001.txt"));
+    QCOMPARE(Progressupdate()->text(), QString("Update file not found!"));
+    QVERIFY(Progressupdate()->toolTip().contains("lastupd.jnl"));
+  }
+
+  void everyKeystrokeRecomputesTheDateStamp() {
+    Open();
+    Updatefilenm()->clear();
+    QCOMPARE(window_->DateStamp(), std::string());
+    const QString typed = "C:\\quotes\\08212000.txt";
+    for (QChar c : typed) {
+      QTest::keyClick(Updatefilenm(), c.toLatin1());
+      QCOMPARE(window_->TransitPath(), typed.left(window_->TransitPath().size()));
+    }
+    QCOMPARE(window_->TransitPath(), typed);
+    QCOMPARE(window_->DateStamp(), std::string("08212000"));
+    QTest::keyClick(Updatefilenm(), Qt::Key_Backspace);
+    QCOMPARE(window_->DateStamp(), std::string("\\0821200"));
+  }
+
+  void updateMergesAndShowsTheOutcome() {
+    QDir(home_->path()).mkpath("Dorvane/Datafile");
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
+    WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n" + Row("CL", "23.45") + "\r\n");
+    Open();
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->toolTip(), QString());
+    QCOMPARE(Progressupdate()->text(), QString("Update completed"));
+    const QByteArray record = "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n";
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record);
+    QCOMPARE(ReadBytes(Home("Dorvane/lastupd.txt")), QByteArray("08202000.txt\r\n"));
+    Button("Update")->click();
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record + record);
+  }
+
+  void failedRunsShowTheirCause() {
+    Open();  // first start: an empty symbol file, no transit file
+    QFile::remove(Home("Dorvane/DVSYMBOL.TXT"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString("Symbol file not found!"));
+    QVERIFY(Progressupdate()->toolTip().contains("DVSYMBOL.TXT"));
+
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
+    Updatefilenm()->setText(Home("quotes/nothere.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString("Update file not found!"));
+    QVERIFY(Progressupdate()->toolTip().contains("nothere.txt"));
+
+    WriteBytes(Home("quotes/nothere.txt"), "");
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString("Update completed"));
+    QCOMPARE(Progressupdate()->toolTip(), QString());
+  }
+
+  void progressShowsTextAsItIs() {
+    WriteBytes(Home("Dorvane/lastupd.txt"), "\"<b>A&B</b>\"\r\n");
+    Open();
+    QCOMPARE(Progressupdate()->textFormat(), Qt::PlainText);
+    QCOMPARE(Progressupdate()->text(), QString("Last update file - <b>A&B</b>"));
+  }
+
+  void buttonsStartTheOutsidePrograms() {
+    Open();
+    Button("cmdHelp")->click();
+    Button("cmdAbout")->click();
+    Button("cmdEdit")->click();
+    const std::vector<LaunchRequest> expected = {
+        {OutsideProgram::WordProcessor, Home("Dorvane/Ahelpfil.rtf")},
+        {OutsideProgram::WordProcessor, Home("Dorvane/Aboutfil.rtf")},
+        {OutsideProgram::TextEditor, Home("Dorvane/DVSYMBOL.TXT")},
+    };
+    QVERIFY(launcher_.started == expected);
+  }
+
+  void classicCommandLines() {
+    QCOMPARE(ClassicCommandLine({OutsideProgram::WordProcessor, "C:\\Dorvane\\Ahelpfil.rtf"}),
+             QString("C:\\Progra~1\\Access~1\\WordPad.exe C:\\Dorvane\\Ahelpfil.rtf"));
+    QCOMPARE(ClassicCommandLine({OutsideProgram::TextEditor, "C:\\Dorvane\\DVSymbol.txt"}),
+             QString("C:\\Windows\\NotePad.exe C:\\Dorvane\\DVSymbol.txt"));
+  }
+
+  void nothingToOpenTheDocumentShowsAnError() {
+    Open();
+    launcher_.works = false;
+    MessageBoxAnswerer answerer;
+    Button("cmdHelp")->click();
+    QCOMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].title, QString("Error"));
+    QCOMPARE(answerer.seen[0].text, "Cannot open " + Home("Dorvane/Ahelpfil.rtf"));
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  void firstStartProvisionsTheDataFolder() {
+    Open();
+    QVERIFY(QFileInfo(Home("Dorvane/Datafile")).isDir());
+    QCOMPARE(ReadBytes(Home("Dorvane/Ahelpfil.rtf")), BuiltInDocument(Document::Help));
+    QCOMPARE(ReadBytes(Home("Dorvane/Aboutfil.rtf")), BuiltInDocument(Document::About));
+    QCOMPARE(ReadBytes(Home("Dorvane/DVSYMBOL.TXT")), QByteArray());
+    QVERIFY(!QFile::exists(Home("Dorvane/lastupd.txt")));
+    QCOMPARE(Progressupdate()->text(), QString("Lastupd.txt not found!"));
+    QVERIFY(BuiltInDocument(Document::Help).startsWith("{\\rtf1"));
+    QVERIFY(BuiltInDocument(Document::About).contains(VARNICK_VERSION));
+  }
+
+  void existingFilesAreNeverOverwritten() {
+    WriteBytes(Home("Dorvane/Ahelpfil.rtf"), "my help");
+    WriteBytes(Home("Dorvane/dvsymbol.txt"), "ZB\r\n");
+    Open();
+    QVERIFY(!QFile::exists(Home("Dorvane/Datafile")));  // the folder was there: no provisioning
+    QVERIFY(!QFile::exists(Home("Dorvane/Aboutfil.rtf")));
+    Button("cmdHelp")->click();
+    Button("cmdAbout")->click();
+    Button("cmdEdit")->click();
+    QCOMPARE(ReadBytes(Home("Dorvane/Ahelpfil.rtf")), QByteArray("my help"));
+    QCOMPARE(ReadBytes(Home("Dorvane/Aboutfil.rtf")), BuiltInDocument(Document::About));  // restored
+    QCOMPARE(ReadBytes(Home("Dorvane/dvsymbol.txt")), QByteArray("ZB\r\n"));
+    QCOMPARE(QDir(Home("Dorvane")).entryList(QDir::Files), QStringList({"Aboutfil.rtf", "Ahelpfil.rtf", "dvsymbol.txt"}));
+    QCOMPARE(launcher_.started.back().document, Home("Dorvane/dvsymbol.txt"));
+  }
+
+  void editCreatesAMissingSymbolFile() {
+    Open();
+    QFile::remove(Home("Dorvane/DVSYMBOL.TXT"));
+    Button("cmdEdit")->click();
+    QCOMPARE(ReadBytes(Home("Dorvane/DVSYMBOL.TXT")), QByteArray());
+  }
+
+  void closeEndsWithTheChooser() {
+    Open();
+    Button("cmdSelect")->click();
+    QVERIFY(window_->Chooser()->isVisible());
+    QVERIFY(window_->isVisible());  // not modal: both stay
+    Button("Close")->click();
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!window_->Chooser()->isVisible());
+  }
+
+  void chooserTypedPathReachesTheDateStamp() {
+    Open();
+    Button("cmdSelect")->click();
+    auto* typed = window_->Chooser()->findChild<QLineEdit*>("txtFileName");
+    QTest::keyClicks(typed, "D:\\in\\08212000.txt");
+    QTest::keyClick(typed, Qt::Key_Return);
+    QVERIFY(!window_->Chooser()->isVisible());
+    QCOMPARE(Updatefilenm()->text(), QString("D:\\in\\08212000.txt"));
+    QCOMPARE(window_->DateStamp(), std::string("08212000"));
+    QCOMPARE(window_->focusWidget(), Updatefilenm());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

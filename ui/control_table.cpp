@@ -1,0 +1,137 @@
+#include "control_table.h"
+
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "directory_list.h"
+#include "drive_list.h"
+#include "file_list.h"
+#include "selection_keeping_line_edit.h"
+
+namespace varnick::ui {
+
+int TwipsToPixels(int twips, int dotsPerInch) {
+  return static_cast<int>(std::lround(static_cast<double>(twips) * dotsPerInch / kTwipsPerInch));
+}
+
+namespace {
+
+QWidget* CreateControl(ControlKind kind, QWidget& form) {
+  switch (kind) {
+    case ControlKind::Button: return new QPushButton(&form);
+    case ControlKind::Label: return new QLabel(&form);
+    case ControlKind::TextBox: return new SelectionKeepingLineEdit(&form);
+    case ControlKind::DriveListBox: return new DriveList(&form);
+    case ControlKind::DirListBox: return new DirectoryList(&form);
+    case ControlKind::FileListBox: return new FileList(&form);
+  }
+  return nullptr;
+}
+
+void SetCaption(QWidget& widget, const QString& caption) {
+  if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+    button->setText(caption);
+  } else if (auto* label = qobject_cast<QLabel*>(&widget)) {
+    // Labels show their text as it is: a path may hold "&" or "<".
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setText(caption);
+  } else if (auto* box = qobject_cast<QLineEdit*>(&widget)) {
+    box->setText(caption);
+  }
+}
+
+void Emphasise(QWidget& widget, double pointSize) {
+  QFont font = widget.font();
+  if (pointSize > 0) font.setPointSizeF(pointSize);
+  font.setBold(true);
+  font.setItalic(true);
+  widget.setFont(font);
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::WindowText, palette.color(QPalette::Highlight));
+  widget.setPalette(palette);
+}
+
+void ApplyStyle(QWidget& widget, unsigned style) {
+  if (style & kTitle) {
+    Emphasise(widget, 24);
+    // A large font's line is taller than the title's box: centred, only
+    // the empty space above and below the letters is cut.
+    static_cast<QLabel&>(widget).setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  if (style & kHighlighted) Emphasise(widget, 0);
+  if (auto* box = qobject_cast<SelectionKeepingLineEdit*>(&widget)) {
+    if (style & kAlignRight) box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->SetKeepSelection(style & kKeepSelection);
+  }
+  if (auto* label = qobject_cast<QLabel*>(&widget); label && (style & kSingleBorder)) {
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+    // As on Windows, Enter presses the button that has the focus.
+    button->setAutoDefault(true);
+    if (style & kDefaultButton) button->setDefault(true);
+    if (style & kCancelButton) {
+      auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), widget.window());
+      QObject::connect(escape, &QShortcut::activated, button, &QPushButton::click);
+    }
+  }
+}
+
+void SetKeyboardOrder(QWidget& form, std::span<const Control> controls) {
+  std::vector<const Control*> order;
+  for (const Control& control : controls) order.push_back(&control);
+  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
+  QWidget* previous = nullptr;
+  for (const Control* control : order) {
+    auto* widget = form.findChild<QWidget*>(control->name, Qt::FindDirectChildrenOnly);
+    if (widget->focusPolicy() == Qt::NoFocus) continue;
+    if (previous) QWidget::setTabOrder(previous, widget);
+    previous = widget;
+  }
+}
+
+}  // namespace
+
+void BuildForm(QWidget& form, const FormTable& table) {
+  form.setObjectName(table.name);
+  form.setWindowTitle(table.caption);
+  if (table.fontFamily) {
+    // Where the family is not installed, fonts of the same width stand in
+    // first (so no caption is cut), then the system's sans-serif.
+    QFont font(table.fontFamily);
+    font.setFamilies({table.fontFamily, "Microsoft Sans Serif", "Arial", "Liberation Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(table.pointSize);
+    form.setFont(font);
+  }
+  const int dpiX = form.logicalDpiX();
+  const int dpiY = form.logicalDpiY();
+  form.setFixedSize(TwipsToPixels(table.width, dpiX), TwipsToPixels(table.height, dpiY));
+  for (const Control& control : table.controls) {
+    QWidget* widget = CreateControl(control.kind, form);
+    widget->setObjectName(control.name);
+    SetCaption(*widget, control.caption);
+    ApplyStyle(*widget, control.style);
+    widget->setGeometry(TwipsToPixels(control.left, dpiX), TwipsToPixels(control.top, dpiY),
+                        TwipsToPixels(control.width, dpiX), TwipsToPixels(control.height, dpiY));
+  }
+  SetKeyboardOrder(form, table.controls);
+}
+
+void CentreOnScreen(QWidget& window) {
+  QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+}  // namespace varnick::ui

@@ -1,0 +1,58 @@
+// Windows are described by tables of controls, one row per control, with
+// every position and size in twips (1/1440 inch) as the classic form
+// designer gave them. BuildForm turns such a table into Qt widgets placed at
+// the screen's logical DPI.
+#pragma once
+
+#include <QString>
+#include <span>
+
+class QWidget;
+
+namespace varnick::ui {
+
+enum class ControlKind { Button, Label, TextBox, DriveListBox, DirListBox, FileListBox };
+
+// What the "Other" column of a control table can say.
+enum ControlStyle : unsigned {
+  kPlain = 0,
+  kTitle = 1u << 0,             // 24 points, bold italic, in the highlight colour
+  kHighlighted = 1u << 1,       // bold italic, in the highlight colour
+  kAlignRight = 1u << 2,        // text box: text aligned right
+  kKeepSelection = 1u << 3,     // text box: selection stays visible without the focus
+  kSingleBorder = 1u << 4,      // label: a single-line border
+  kDefaultButton = 1u << 5,     // Enter presses it
+  kCancelButton = 1u << 6,      // Esc presses it
+};
+
+struct Control {
+  const char* name;
+  ControlKind kind;
+  const char* caption;  // "&" marks the access key
+  int left, top, width, height;  // twips
+  unsigned style;
+  int tab;  // place in the keyboard order
+};
+
+struct FormTable {
+  const char* name;
+  const char* caption;
+  int width, height;  // client area, twips
+  const char* fontFamily;  // nullptr: the system's default dialog font
+  double pointSize;
+  std::span<const Control> controls;
+};
+
+inline constexpr int kTwipsPerInch = 1440;
+
+int TwipsToPixels(int twips, int dotsPerInch);
+
+// Creates the table's controls as children of `form` (each named as in the
+// table, for findChild), places them, sets the caption, the fixed client
+// size, the fonts and the keyboard order.
+void BuildForm(QWidget& form, const FormTable& table);
+
+// Moves a top-level window so that it sits at the centre of its screen.
+void CentreOnScreen(QWidget& window);
+
+}  // namespace varnick::ui

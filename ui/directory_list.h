@@ -1,0 +1,33 @@
+// The directory list: the folders from the root down to the current folder,
+// then the current folder's subfolders, each indented by its depth. Opening
+// an entry (double-click or Enter) makes it the current folder.
+#pragma once
+
+#include <QListWidget>
+
+namespace varnick::ui {
+
+class DirectoryList : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit DirectoryList(QWidget* parent = nullptr);
+
+  QString Path() const { return path_; }
+  // Moves to `folder` and raises pathChanged; false, with nothing changed,
+  // when the folder can't be read.
+  bool SetPath(const QString& folder);
+  // The folder that row `row` stands for.
+  QString FolderAt(int row) const;
+
+ signals:
+  void PathChanged(const QString& path);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Open(int row);
+  QString path_;
+};
+
+}  // namespace varnick::ui

@@ -1,0 +1,30 @@
+// The drive list: a drop-down of the drives' root folders.
+#pragma once
+
+#include <QComboBox>
+
+namespace varnick::ui {
+
+class Drives;
+
+class DriveList : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit DriveList(QWidget* parent = nullptr) : QComboBox(parent) {}
+
+  // Lists the drives; the list is read again each time it drops down.
+  void SetDrives(const Drives& drives);
+  QString Drive() const { return currentText(); }
+  QStringList Roots() const;
+  // Picks `root` (adding it when it is not listed); raises the change
+  // event when that is a different drive.
+  void SetDrive(const QString& root);
+
+  void showPopup() override;
+
+ private:
+  void Refresh();
+  const Drives* drives_ = nullptr;
+};
+
+}  // namespace varnick::ui

@@ -1,0 +1,118 @@
+#include "file_chooser.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <array>
+
+#include "control_table.h"
+#include "directory_list.h"
+#include "drive_list.h"
+#include "drives.h"
+#include "file_list.h"
+#include "message_box.h"
+#include "transit_file_target.h"
+
+namespace varnick::ui {
+
+namespace {
+
+using enum ControlKind;
+
+constexpr std::array kControls = {
+    // name             kind           caption         left  top   width height other           tab
+    Control{"lblFileName",    Label,         "File Name:",    120,  120, 1215,  255, kPlain,          0},
+    Control{"txtFileName",    TextBox,       "",              120,  360, 2535,  285, kPlain,          1},
+    Control{"lblDirectories", Label,         "Directories:", 2880,  120, 1215,  255, kPlain,          2},
+    Control{"cmdCancel",      Button,        "&Cancel",      1320, 3840, 1335,  495, kCancelButton,   3},
+    Control{"cmdOK",          Button,        "&OK",          3000, 3840, 1215,  495, kDefaultButton,  4},
+    Control{"drvDrive",       DriveListBox,  "",             2880, 3360, 2655,  315, kPlain,          5},
+    Control{"lblDrive",       Label,         "Drive:",       2880, 3120, 1215,  255, kPlain,          6},
+    Control{"dirDirectory",   DirListBox,    "",             2880,  720, 2655, 2232, kPlain,          7},
+    Control{"lblDirName",     Label,         "",             2880,  360, 2655,  255, kSingleBorder,   8},
+    Control{"filFiles",       FileListBox,   "",              120,  720, 2535, 2952, kPlain,          9},
+};
+
+constexpr FormTable kForm{"frmFGetFile3", "Select Transit file", 5640, 4560, nullptr, 0, kControls};
+
+}  // namespace
+
+frmFGetFile3::frmFGetFile3(const Drives& drives, const QString& startFolder, TransitFileTarget& target)
+    : drives_(drives), target_(target) {
+  BuildForm(*this, kForm);
+  txtFileName_ = findChild<QLineEdit*>("txtFileName");
+  lblDirName_ = findChild<QLabel*>("lblDirName");
+  drvDrive_ = findChild<DriveList*>("drvDrive");
+  dirDirectory_ = findChild<DirectoryList*>("dirDirectory");
+  filFiles_ = findChild<FileList*>("filFiles");
+
+  connect(dirDirectory_, &DirectoryList::PathChanged, this, &frmFGetFile3::OnDirectoryChange);
+  connect(filFiles_, &FileList::FileClicked, this, &frmFGetFile3::OnFileClick);
+  connect(filFiles_, &FileList::FileDoubleClicked, this, [this] {
+    OnFileClick();
+    OnOK();
+  });
+  connect(findChild<QPushButton*>("cmdOK"), &QPushButton::clicked, this, &frmFGetFile3::OnOK);
+  connect(findChild<QPushButton*>("cmdCancel"), &QPushButton::clicked, this, &frmFGetFile3::OnCancel);
+
+  // Everything starts at the process's current drive and folder.
+  const QString start = QDir::toNativeSeparators(QDir(startFolder).absolutePath());
+  const QSignalBlocker quiet(drvDrive_);
+  drvDrive_->SetDrives(drives_);
+  if (!dirDirectory_->SetPath(start)) dirDirectory_->SetPath(QDir::toNativeSeparators(QDir::rootPath()));
+  drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
+  lblDirName_->setText(dirDirectory_->Path());
+  connect(drvDrive_, &QComboBox::currentIndexChanged, this, &frmFGetFile3::OnDriveChange);
+  txtFileName_->setFocus();
+  CentreOnScreen(*this);
+}
+
+void frmFGetFile3::reject() { OnCancel(); }
+
+void frmFGetFile3::OnDriveChange() {
+  const QString drive = drvDrive_->Drive();
+  if (drive.isEmpty()) return;
+  if (drives_.CanOpen(drive) &&
+      (dirDirectory_->SetPath(CurrentFolderOn(drive)) || dirDirectory_->SetPath(drive))) {
+    return;
+  }
+  ShowError(this, QStringLiteral("Drive error!"));
+  // Back to the drive the directory list is on; that change runs this
+  // handler once more.
+  drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
+}
+
+void frmFGetFile3::OnDirectoryChange(const QString& path) {
+  filFiles_->SetPath(path);
+  lblDirName_->setText(path);
+  currentFolders_.insert(DriveOf(path, drvDrive_->Roots()), path);
+}
+
+void frmFGetFile3::OnFileClick() { txtFileName_->setText(filFiles_->SelectedFileName()); }
+
+void frmFGetFile3::OnOK() {
+  const QString typed = txtFileName_->text();
+  if (typed.isEmpty()) {
+    ShowError(this, QStringLiteral("No file is selected!"));
+    return;
+  }
+  const QString selected = filFiles_->SelectedFileName();
+  const QString result = selected == typed ? WithTrailingSeparator(filFiles_->Path()) + selected : typed;
+  hide();
+  target_.SetTransitFile(result);
+  target_.FocusTransitFile();
+}
+
+void frmFGetFile3::OnCancel() {
+  target_.FocusTransitFile();
+  hide();
+}
+
+QString frmFGetFile3::CurrentFolderOn(const QString& drive) const {
+  const QString folder = currentFolders_.value(drive);
+  return !folder.isEmpty() && QDir(folder).exists() ? folder : drive;
+}
+
+}  // namespace varnick::ui

@@ -1,0 +1,47 @@
+// frmFGetFile3: the transit file chooser. The user picks a file by drive,
+// folder and name, or types a path; OK hands it to the main window. OK and
+// Cancel only hide the window, so it keeps what the user left in it.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+
+class QLabel;
+class QLineEdit;
+
+namespace varnick::ui {
+
+class Drives;
+class DriveList;
+class DirectoryList;
+class FileList;
+class TransitFileTarget;
+
+class frmFGetFile3 : public QDialog {
+  Q_OBJECT
+ public:
+  // Loads the chooser (hidden) at `startFolder` and its drive.
+  frmFGetFile3(const Drives& drives, const QString& startFolder, TransitFileTarget& target);
+
+ public slots:
+  void reject() override;  // Esc and the title bar's close control cancel
+
+ private:
+  void OnDriveChange();
+  void OnDirectoryChange(const QString& path);
+  void OnFileClick();
+  void OnOK();
+  void OnCancel();
+  QString CurrentFolderOn(const QString& drive) const;
+
+  const Drives& drives_;
+  TransitFileTarget& target_;
+  QLineEdit* txtFileName_ = nullptr;
+  QLabel* lblDirName_ = nullptr;
+  DriveList* drvDrive_ = nullptr;
+  DirectoryList* dirDirectory_ = nullptr;
+  FileList* filFiles_ = nullptr;
+  QHash<QString, QString> currentFolders_;  // each drive's current folder
+};
+
+}  // namespace varnick::ui

@@ -1,0 +1,28 @@
+// The file list: the files of one folder (no folders), sorted by name.
+#pragma once
+
+#include <QListWidget>
+
+namespace varnick::ui {
+
+class FileList : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit FileList(QWidget* parent = nullptr);
+
+  QString Path() const { return path_; }
+  void SetPath(const QString& folder);
+  // The selected file's name; empty when none is selected.
+  QString SelectedFileName() const;
+
+ signals:
+  // The user selected a file (by mouse or keyboard).
+  void FileClicked();
+  void FileDoubleClicked();
+
+ private:
+  QString path_;
+  bool filling_ = false;
+};
+
+}  // namespace varnick::ui

@@ -1,0 +1,147 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+
+#include "control_table.h"
+#include "data_folder.h"
+#include "file_chooser.h"
+#include "launcher.h"
+#include "message_box.h"
+#include "text_conversion.h"
+
+namespace varnick::ui {
+
+namespace {
+
+using enum ControlKind;
+
+constexpr std::array kControls = {
+    // name             kind     caption               left  top   width height other                          tab
+    Control{"Update",         Button,  "&Update",            480, 3720, 1212, 492, kPlain,                         0},
+    Control{"Label1",         Label,   "Dorvane updater",    480,  720, 4692, 492, kTitle,                         1},
+    Control{"Label2",         Label,   "Daily price history merge", 480, 1440, 3372, 252, kHighlighted,        2},
+    Control{"Updatefile",     Label,   "Update file:",       480, 2160, 1092, 252, kPlain,                         3},
+    Control{"Updatefilenm",   TextBox, "",                  1560, 2040, 2892, 372, kAlignRight | kKeepSelection,   4},
+    Control{"Close",          Button,  "&Close",            4080, 3720, 1212, 492, kPlain,                         5},
+    Control{"Progress",       Label,   "Progress:",          480, 2880,  852, 252, kPlain,                         6},
+    Control{"Progressupdate", Label,   "",                  1440, 2880, 4092, 372, kPlain,                         7},
+    Control{"cmdHelp",        Button,  "&Help",              480,    0,  732, 372, kPlain,                         8},
+    Control{"cmdAbout",       Button,  "&About",            4560,    0,  732, 396, kPlain,                         9},
+    Control{"cmdEdit",        Button,  "&Edit Symbol File", 1920,    0, 1932, 396, kPlain,                        10},
+    Control{"cmdSelect",      Button,  "Select",            4560, 2040,  732, 348, kPlain,                        11},
+};
+
+constexpr FormTable kForm{"frmVarnick", "Varnick", 5760, 4608, "MS Sans Serif", 9.6, kControls};
+
+// Repainting the progress label for every record would slow a large merge
+// down; a few times a second is enough to show that the run is working.
+constexpr qint64 kRepaintIntervalMs = 50;
+
+}  // namespace
+
+QString TransitFileNameFor(const QDate& day) { return day.toString(QStringLiteral("MMddyyyy")) + ".txt"; }
+
+frmVarnick::frmVarnick(Environment environment, QWidget* parent)
+    : QWidget(parent), env_(std::move(environment)) {
+  BuildForm(*this, kForm);
+  updatefilenm_ = findChild<QLineEdit*>("Updatefilenm");
+  progressupdate_ = findChild<QLabel*>("Progressupdate");
+  auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
+
+  connect(updatefilenm_, &QLineEdit::textChanged, this, &frmVarnick::OnTextChange);
+  connect(button("Update"), &QPushButton::clicked, this, &frmVarnick::OnUpdate);
+  connect(button("Close"), &QPushButton::clicked, this, &QWidget::close);
+  connect(button("cmdSelect"), &QPushButton::clicked, this, &frmVarnick::OnSelect);
+  connect(button("cmdHelp"), &QPushButton::clicked, this, [this] {
+    Open(OutsideProgram::WordProcessor, EnsureDocument(env_.where, Document::Help));
+  });
+  connect(button("cmdAbout"), &QPushButton::clicked, this, [this] {
+    Open(OutsideProgram::WordProcessor, EnsureDocument(env_.where, Document::About));
+  });
+  connect(button("cmdEdit"), &QPushButton::clicked, this, [this] {
+    Open(OutsideProgram::TextEditor, EnsureSymbolFile(env_.where));
+  });
+  button("Update")->setFocus();
+}
+
+frmVarnick::~frmVarnick() = default;
+
+void frmVarnick::Load() {
+  CentreOnScreen(*this);
+  show();
+  chooser_ = std::make_unique<frmFGetFile3>(env_.drives, env_.startFolder, *this);
+  updatefilenm_->setText(TransitFileNameFor(env_.today()));
+
+  QString cause;
+  if (!ProvisionDataFolder(env_.where, &cause)) {
+    ShowOutcome(FromEngineText(kLastUpdNotFound), cause);
+    return;
+  }
+  std::string why;
+  if (!RecoverInterruptedRun(env_.where, &why)) {
+    ShowOutcome(FromEngineText(kUpdateFileNotFound), FromEngineText(why));
+    return;
+  }
+  if (const std::optional<std::string> last = ReadLastUpdate(env_.where, &why)) {
+    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), {});
+  } else {
+    ShowOutcome(FromEngineText(kLastUpdNotFound), FromEngineText(why));
+  }
+}
+
+void frmVarnick::SetTransitFile(const QString& path) { updatefilenm_->setText(path); }
+
+void frmVarnick::FocusTransitFile() {
+  activateWindow();
+  updatefilenm_->setFocus(Qt::OtherFocusReason);
+}
+
+void frmVarnick::closeEvent(QCloseEvent* event) {
+  if (chooser_) chooser_->hide();  // the program ends with this window
+  event->accept();
+}
+
+void frmVarnick::OnTextChange(const QString& text) {
+  transitPath_ = text;
+  dateStamp_ = DeriveDateStamp(ToEngineText(text));
+}
+
+void frmVarnick::OnSelect() {
+  chooser_->show();
+  chooser_->raise();
+  chooser_->activateWindow();
+}
+
+void frmVarnick::OnUpdate() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  progressupdate_->setToolTip({});
+  QElapsedTimer sinceRepaint;
+  sinceRepaint.start();
+  const UpdateResult result =
+      RunUpdate(env_.where, ToEngineText(transitPath_), dateStamp_, [&](std::string_view text) {
+        progressupdate_->setText(FromEngineText(text));
+        if (sinceRepaint.elapsed() >= kRepaintIntervalMs) {
+          progressupdate_->repaint();
+          sinceRepaint.restart();
+        }
+      });
+  ShowOutcome(FromEngineText(result.Message()), FromEngineText(result.cause));
+  QApplication::restoreOverrideCursor();
+}
+
+void frmVarnick::Open(OutsideProgram program, const QString& document) {
+  if (!env_.launcher.Start({program, document})) ShowError(this, QStringLiteral("Cannot open %1").arg(document));
+}
+
+void frmVarnick::ShowOutcome(const QString& text, const QString& cause) {
+  progressupdate_->setText(text);
+  progressupdate_->setToolTip(cause);
+}
+
+}  // namespace varnick::ui

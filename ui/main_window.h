@@ -1,0 +1,61 @@
+// frmVarnick: the window the program opens at start. It proposes today's
+// transit file, shows which file was merged last, runs the update and opens
+// the documents in outside programs.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "environment.h"
+#include "transit_file_target.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace varnick::ui {
+
+class frmFGetFile3;
+enum class Document;
+enum class OutsideProgram;
+
+class frmVarnick : public QWidget, public TransitFileTarget {
+  Q_OBJECT
+ public:
+  explicit frmVarnick(Environment environment, QWidget* parent = nullptr);
+  ~frmVarnick() override;
+
+  // Shows the window, loads the chooser hidden, proposes today's file and
+  // shows the last update.
+  void Load();
+
+  QString TransitPath() const { return transitPath_; }
+  const std::string& DateStamp() const { return dateStamp_; }
+  frmFGetFile3* Chooser() const { return chooser_.get(); }
+
+  void SetTransitFile(const QString& path) override;
+  void FocusTransitFile() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void OnTextChange(const QString& text);
+  void OnSelect();
+  void OnUpdate();
+  void Open(OutsideProgram program, const QString& document);
+  void ShowOutcome(const QString& text, const QString& cause);
+
+  Environment env_;
+  QLineEdit* updatefilenm_ = nullptr;
+  QLabel* progressupdate_ = nullptr;
+  std::unique_ptr<frmFGetFile3> chooser_;
+  QString transitPath_;
+  std::string dateStamp_;
+};
+
+// Today's proposed transit file name: mmddyyyy.txt.
+QString TransitFileNameFor(const QDate& day);
+
+}  // namespace varnick::ui

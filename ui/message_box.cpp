@@ -1,0 +1,13 @@
+#include "message_box.h"
+
+#include <QMessageBox>
+
+namespace varnick::ui {
+
+void ShowError(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+}  // namespace varnick::ui
