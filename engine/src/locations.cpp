@@ -22,6 +22,7 @@ fs::path DataFilePath(const Locations& where, std::string_view symbol) {
   return where.DataFolder() / name;
 }
 
+#ifndef _WIN32
 namespace {
 
 bool Exists(const fs::path& path) {
@@ -44,6 +45,7 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& folder, const std::stri
 }
 
 }  // namespace
+#endif
 
 fs::path ResolveCaseBlind(const fs::path& path) {
 #ifdef _WIN32
