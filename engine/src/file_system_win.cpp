@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "varnick/file_system.h"
 
@@ -54,12 +56,20 @@ std::error_code Open(const std::filesystem::path& path, DWORD access, DWORD disp
   return {};
 }
 
-// Folder entries come back in the 8-bit form from which a path is built
-// (each character below 256 as that byte); a name that has other characters
-// cannot be any symbol's file and keeps them as '?'.
-std::string NarrowName(const wchar_t* name) {
-  std::string narrow;
-  for (; *name; ++name) narrow += *name < 256 ? static_cast<char>(*name) : '?';
+// A folder entry's name as 8-bit text in the ANSI code page, as symbols
+// are; nullopt when the name has characters that page lacks (no symbol can
+// name that file, and a best-fit look-alike must not match one).
+std::optional<std::string> NarrowName(std::wstring_view name) {
+  // A UTF-8 code page has every character but takes no best-fit flag.
+  const bool utf8 = ::GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL lossy = FALSE;
+  BOOL* const lossyOut = utf8 ? nullptr : &lossy;
+  const int size = static_cast<int>(name.size());
+  const int length = ::WideCharToMultiByte(CP_ACP, flags, name.data(), size, nullptr, 0, nullptr, lossyOut);
+  std::string narrow(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  ::WideCharToMultiByte(CP_ACP, flags, name.data(), size, narrow.data(), length, nullptr, lossyOut);
+  if (lossy || narrow.empty()) return std::nullopt;
   return narrow;
 }
 
@@ -161,7 +171,8 @@ class WindowsFileSystem final : public FileSystem {
     std::error_code error;
     do {
       const std::wstring_view name = entry.cFileName;
-      if (name != L"." && name != L"..") names.push_back(NarrowName(entry.cFileName));
+      if (name == L"." || name == L"..") continue;
+      if (auto narrow = NarrowName(name)) names.push_back(std::move(*narrow));
     } while (::FindNextFileW(find, &entry));
     if (::GetLastError() != ERROR_NO_MORE_FILES) error = LastError();
     ::FindClose(find);

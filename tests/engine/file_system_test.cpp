@@ -4,7 +4,13 @@
 #include <algorithm>
 
 #include "test_files.h"
+#include "varnick/engine.h"
 #include "varnick/file_system.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "transit_rows.h"
+#endif
 
 namespace varnick {
 namespace {
@@ -135,6 +141,41 @@ TEST_F(FileSystemTest, NamesAreMatchedByTheFileSystem) {
   EXPECT_EQ(text, "ZB\r\n");
   ASSERT_FALSE(Append(temp_.path() / "dorvane" / "DVSymbol.txt", "CL\r\n"));
   EXPECT_EQ(ReadFile(temp_.path() / "Dorvane" / "dvsymbol.txt"), "ZB\r\nCL\r\n");
+}
+
+std::wstring InAnsiCodePage(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// Symbols, like every text the system reads, are 8-bit text in the ANSI
+// code page, and so are the names of their data files.
+TEST_F(FileSystemTest, NamesAreTextInTheAnsiCodePage) {
+  if (::GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8: every byte above 127 is part of a sequence";
+  const Locations where{temp_.path()};
+  const std::string symbol = "\xC9\x80";  // two letters in any single-byte code page
+  const std::wstring name = InAnsiCodePage(symbol + ".txt");
+  EXPECT_EQ(DataFilePath(where, symbol).filename().native(), name);
+
+  fs::create_directories(where.DataFolder());
+  WriteFile(where.DataFolder() / name, "history\r\n");
+  WriteFile(where.DataFolder() / L"\x0100.txt", "");       // best fit would make it A.txt
+  WriteFile(where.DataFolder() / L"\xD83D\xDE00.txt", "");  // in no single-byte code page
+  std::vector<std::string> names;
+  ASSERT_FALSE(real_.List(where.DataFolder(), names));
+  EXPECT_NE(std::find(names.begin(), names.end(), symbol + ".txt"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "A.txt"), names.end());
+
+  WriteFile(where.SymbolFile(), symbol + "\r\nA\r\n");
+  WriteFile(temp_.path() / "08202000.txt", testing::TransitRow(symbol, "1", "2", "3", "4", "5", "6") + "\r\n" +
+                                                testing::TransitRow("A", "1", "2", "3", "4", "5", "6"));
+  const UpdateResult result = RunUpdate(where, (temp_.path() / "08202000.txt").string(), "08202000", nullptr);
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_EQ(ReadFile(where.DataFolder() / name), "history\r\n08/20/2000,1,2,3,4,5,6\r\n");
+  EXPECT_EQ(ReadFile(where.DataFolder() / L"\x0100.txt"), "");
+  EXPECT_EQ(ReadFile(where.DataFolder() / "A.txt"), "08/20/2000,1,2,3,4,5,6\r\n");
 }
 #endif
 
