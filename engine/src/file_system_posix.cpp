@@ -31,6 +31,17 @@ std::error_code Open(const std::filesystem::path& path, int flags, FileHandle& o
   return {};
 }
 
+// Makes a change to the folder's entries (a new, renamed or removed name)
+// durable. Best effort: the change itself has already been made.
+void SyncParent(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
+  const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
@@ -124,17 +135,14 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::error_code Remove(const std::filesystem::path& path) override {
-    return ::unlink(path.c_str()) == 0 ? std::error_code{} : LastError();
+    if (::unlink(path.c_str()) != 0) return LastError();
+    SyncParent(path);
+    return {};
   }
 
   std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
-    // Make the new name durable too.
-    const int fd = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
+    SyncParent(to);
     return {};
   }
 };

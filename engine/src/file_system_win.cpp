@@ -56,6 +56,18 @@ std::error_code Open(const std::filesystem::path& path, DWORD access, DWORD disp
   return {};
 }
 
+// Makes a change to the folder's entries (here a removed name) durable.
+// Best effort: the change itself has already been made.
+void FlushParent(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
+  const HANDLE folder = ::CreateFileW(parent.empty() ? L"." : parent.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return;
+  ::FlushFileBuffers(folder);
+  ::CloseHandle(folder);
+}
+
 // A folder entry's name as 8-bit text in the ANSI code page, as symbols
 // are; nullopt when the name has characters that page lacks (no symbol can
 // name that file, and a best-fit look-alike must not match one).
@@ -120,7 +132,8 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   // Windows can flush a whole volume only for an administrator, so every
-  // file written under `folder` since the last call is flushed on its own.
+  // file written or truncated under `folder` since the last call is flushed
+  // on its own.
   // The folder's entries are file system metadata, which NTFS journals.
   std::error_code SyncFolder(const std::filesystem::path& folder) override {
     std::set<std::filesystem::path> files;
@@ -189,11 +202,14 @@ class WindowsFileSystem final : public FileSystem {
       error = LastError();
     }
     Close(file);
+    if (!error) Written(path);
     return error;
   }
 
   std::error_code Remove(const std::filesystem::path& path) override {
-    return ::DeleteFileW(path.c_str()) ? std::error_code{} : LastError();
+    if (!::DeleteFileW(path.c_str())) return LastError();
+    FlushParent(path);
+    return {};
   }
 
   // The new name is on disk before MoveFileEx returns.
@@ -209,7 +225,7 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   std::mutex mutex_;
-  std::set<std::filesystem::path> unflushed_;  // written to but not flushed yet
+  std::set<std::filesystem::path> unflushed_;  // changed but not flushed yet
 };
 
 }  // namespace

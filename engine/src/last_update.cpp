@@ -2,6 +2,7 @@
 
 #include "data_items.h"
 #include "open_file.h"
+#include "whole_file.h"
 
 namespace varnick {
 
@@ -33,23 +34,16 @@ std::optional<std::string> ReadLastUpdate(const Locations& where, std::string* c
   return ReadLastUpdate(RealFileSystem(), where, cause);
 }
 
+std::filesystem::path LastUpdateTemporary(const std::filesystem::path& lastUpdate) {
+  return lastUpdate.parent_path() / ".lastupd.new";
+}
+
 bool WriteLastUpdate(FileSystem& fs, const Locations& where, std::string_view stamp, std::string& cause) {
   const std::filesystem::path target = ResolveCaseBlind(where.LastUpdateFile());
-  const std::filesystem::path temporary = target.parent_path() / ".lastupd.new";
   std::string line(stamp);
   line += ".txt\r\n";
-
-  OpenFile file(fs);
-  std::error_code error = fs.OpenReplace(temporary, file.handle);
-  if (!error) error = fs.Write(file.handle, line.data(), line.size());
-  if (!error) error = fs.Sync(file.handle);
-  if (file.handle != kNoFile) {
-    const std::error_code closed = file.Close();
-    if (!error) error = closed;
-  }
-  if (!error) error = fs.Rename(temporary, target);
+  const std::error_code error = ReplaceDurably(fs, target, LastUpdateTemporary(target), line);
   if (!error) return true;
-  fs.Remove(temporary);
   cause = "cannot write " + target.string() + ": " + error.message();
   return false;
 }

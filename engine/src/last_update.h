@@ -17,4 +17,7 @@ std::optional<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where
 // the file is as it was.
 bool WriteLastUpdate(FileSystem& fs, const Locations& where, std::string_view stamp, std::string& cause);
 
+// The temporary file through which the last-update file is replaced.
+std::filesystem::path LastUpdateTemporary(const std::filesystem::path& lastUpdate);
+
 }  // namespace varnick

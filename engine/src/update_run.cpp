@@ -16,8 +16,10 @@
 #include "convert_record.h"
 #include "data_items.h"
 #include "format_record.h"
+#include "journal.h"
 #include "last_update.h"
 #include "open_file.h"
+#include "whole_file.h"
 #include "symbol_name.h"
 #include "text_lines.h"
 #include "varnick/engine.h"
@@ -91,15 +93,17 @@ class UpdateRun {
   bool ScanTransit(std::string_view transitPath, std::string_view dateStamp);
   bool CheckSymbols();
   bool PlanTargets();
+  bool OpenJournal();
   bool WriteTargets();
   bool CommitLastUpdate(std::string_view dateStamp);
-  void Undo(std::size_t count);
+  bool CloseJournal();
+  bool RollBackAndFail(std::string cause);
 
   void Report(std::string_view text) {
     if (progress_) progress_(text);
   }
   bool Fail(Outcome outcome, std::string cause) {
-    result_ = {outcome, std::move(cause) + undoProblems_};
+    result_ = {outcome, std::move(cause)};
     return false;
   }
   bool UpdateFailed(std::string cause) { return Fail(Outcome::UpdateFileNotFound, std::move(cause)); }
@@ -114,14 +118,20 @@ class UpdateRun {
   std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
   std::string symbolFileProblem_;
   std::vector<Target> targets_;
-  std::string undoProblems_;
+  std::filesystem::path journalPath_;
+  Journal journal_;
+  bool journalWritten_ = false;
 };
 
 UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateStamp) {
   date_ = SplitDateStamp(dateStamp);
   std::string symbolText;
-  if (ReadSymbolFile(symbolText) && ReadSymbols(symbolText) && ScanTransit(transitPath, dateStamp) &&
-      CheckSymbols() && PlanTargets() && WriteTargets() && CommitLastUpdate(dateStamp)) {
+  std::string recoveryProblem;
+  if (!RecoverInterruptedRun(fs_, where_, &recoveryProblem)) {
+    UpdateFailed(std::move(recoveryProblem));
+  } else if (ReadSymbolFile(symbolText) && ReadSymbols(symbolText) && ScanTransit(transitPath, dateStamp) &&
+             CheckSymbols() && PlanTargets() && OpenJournal() && WriteTargets() && CommitLastUpdate(dateStamp) &&
+             CloseJournal()) {
     Report(kUpdateCompleted);
   } else {
     Report(result_.Message());
@@ -256,18 +266,14 @@ bool UpdateRun::WriteTargets() {
       const std::error_code closed = file.Close();
       if (!error) error = closed;
     }
-    if (error) {
-      Undo(i + 1);
-      return UpdateFailed("cannot write " + target.path.string() + ": " + error.message());
-    }
+    if (error) return RollBackAndFail("cannot write " + target.path.string() + ": " + error.message());
   }
   if (!targets_.empty()) {
     // The data files must be on disk before the last-update file names
     // this merge.
     const fs::path folder = targets_.front().path.parent_path();
     if (std::error_code error = fs_.SyncFolder(folder)) {
-      Undo(targets_.size());
-      return UpdateFailed("cannot flush the data files to disk: " + error.message());
+      return RollBackAndFail("cannot flush the data files to disk: " + error.message());
     }
   }
   return true;
@@ -276,17 +282,48 @@ bool UpdateRun::WriteTargets() {
 bool UpdateRun::CommitLastUpdate(std::string_view dateStamp) {
   std::string cause;
   if (WriteLastUpdate(fs_, where_, dateStamp, cause)) return true;
-  Undo(targets_.size());
-  return UpdateFailed(std::move(cause));
+  return journalWritten_ ? RollBackAndFail(std::move(cause)) : UpdateFailed(std::move(cause));
 }
 
-void UpdateRun::Undo(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const Target& target = targets_[i];
-    std::error_code error = target.existed ? fs_.Truncate(target.path, target.sizeBefore) : fs_.Remove(target.path);
-    if (error == std::errc::no_such_file_or_directory && !target.existed) error.clear();
-    if (error) undoProblems_ += "; cannot restore " + target.path.string() + ": " + error.message();
+// Records, durably and before the first append, how to undo this run.
+bool UpdateRun::OpenJournal() {
+  if (targets_.empty()) return true;
+  journalPath_ = JournalPath(where_);
+  journal_.lastUpdate = ResolveCaseBlind(where_.LastUpdateFile());
+  std::string before;
+  if (std::error_code error = ReadWholeFile(fs_, journal_.lastUpdate, before)) {
+    if (error != std::errc::no_such_file_or_directory) {
+      return UpdateFailed("cannot read " + journal_.lastUpdate.string() + ": " + error.message());
+    }
+  } else {
+    journal_.lastUpdateBefore = std::move(before);
   }
+  for (const Target& target : targets_) journal_.files.push_back({target.path, !target.existed, target.sizeBefore});
+  std::string cause;
+  if (!WriteJournal(fs_, journalPath_, journal_, cause)) return UpdateFailed(std::move(cause));
+  journalWritten_ = true;
+  return true;
+}
+
+// The commit point: once the journal is gone, the merge stands.
+bool UpdateRun::CloseJournal() {
+  if (!journalWritten_) return true;
+  if (std::error_code error = fs_.Remove(journalPath_)) {
+    return RollBackAndFail("cannot remove the merge journal " + journalPath_.string() + ": " + error.message());
+  }
+  return true;
+}
+
+bool UpdateRun::RollBackAndFail(std::string cause) {
+  std::string problem;
+  if (!RollBack(fs_, journal_, problem)) {
+    return UpdateFailed(cause + "; " + problem + "; the merge will be rolled back when Varnick next starts");
+  }
+  if (std::error_code error = fs_.Remove(journalPath_)) {
+    return UpdateFailed(cause + "; the merge was rolled back, but " + journalPath_.string() +
+                        " cannot be removed: " + error.message());
+  }
+  return UpdateFailed(std::move(cause));
 }
 
 }  // namespace

@@ -33,21 +33,28 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A folder as Wine sees it: drive Z: is the root of this machine.
+windows_path() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
+
 echo "-- preparing a Wine prefix"
 wineboot --init >/dev/null 2>&1
 wineserver -w
 
 echo "-- engine tests under Wine"
 wine "$tests_dir/engine_tests.exe" --gtest_brief=1
+for replay in build/windows/tests/fuzz/*_replay.exe; do
+  [ -e "$replay" ] || continue
+  name="$(basename "$replay" _replay.exe)"
+  printf '   fuzz corpus %s: ' "$name"
+  wine "$replay" "$(windows_path "$VARNICK_ROOT/tests/fuzz/corpus/$name")"
+done
 
 failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
-
-# A folder as Wine sees it: drive Z: is the root of this machine.
-windows_path() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 
 transit_row() { printf '%-4s %11s %8s %8s %8s%10s%8s%8s\r\n' "$@"; }
 

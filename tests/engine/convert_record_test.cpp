@@ -125,8 +125,9 @@ TEST(ConvertRecord, ValuesLoseOnlyLeadingBlanks) {
 }
 
 TEST(FormatRecord, DateOfAnyStamp) {
-  TransitValues values;
-  ASSERT_FALSE(ConvertRecord(TransitRow("ZB", "1", "2", "3", "4", "5", "6"), values));
+  const std::string row = TransitRow("ZB", "1", "2", "3", "4", "5", "6");
+  TransitValues values;  // refers into `row`
+  ASSERT_FALSE(ConvertRecord(row, values));
   EXPECT_EQ(FormatRecord(SplitDateStamp("0820.txt"), values), "08/20/.txt,1,2,3,4,5,6\r\n");
 }
 

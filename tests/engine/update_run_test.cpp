@@ -247,14 +247,17 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
     int nth;
     std::string cause;
   };
+  const std::string lastUpdate = "cannot write " + where_.LastUpdateFile().string() + noSpace;
+  const std::string journal = (where_.DorvaneFolder() / "lastupd.jnl").string();
   const Case cases[] = {
+      {Op::OpenReplace, 1, "cannot write the merge journal " + journal + noSpace},
       {Op::OpenAppend, 2, "cannot write " + cl.string() + noSpace},
-      {Op::Write, 3, "cannot write " + us.string() + noSpace},
-      {Op::Close, 5, "cannot write " + us.string() + noSpace},  // symbol file, transit, ZB, CL, US
+      {Op::Write, 4, "cannot write " + us.string() + noSpace},  // the journal, ZB, CL, US
       {Op::SyncFolder, 1, "cannot flush the data files to disk" + noSpace},
-      {Op::OpenReplace, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
-      {Op::Sync, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
-      {Op::Rename, 1, "cannot write " + where_.LastUpdateFile().string() + noSpace},
+      {Op::OpenReplace, 2, lastUpdate},
+      {Op::Sync, 2, lastUpdate},
+      {Op::Rename, 2, lastUpdate},
+      {Op::Remove, 3, "cannot remove the merge journal " + journal + noSpace},  // after two leftovers
       {Op::List, 1, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
       {Op::Read, 3, "cannot read " + transit + noSpace},  // after the symbol file's two
   };
@@ -267,6 +270,69 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
   ASSERT_TRUE(Run(transit).ok());
   EXPECT_EQ(Data("ZB"), "history\r\n" + kZb1Record);
   EXPECT_EQ(Data("CL"), kClRecord);
+}
+
+}  // namespace
+}  // namespace varnick
+
+namespace varnick {
+namespace {
+
+// Rows that can't match any symbol are skipped whatever bytes they hold; a
+// matching row is cut into its columns whatever its length.
+TEST_F(UpdateRunTest, GarbageAndHugeRowsAroundGoodOnesStillMerge) {
+  Symbols("ZB\r\n");
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) % 256);
+  const std::string nulKey = std::string("ZB\0\0", 4) + kZb1.substr(4);
+  const std::string hugeZb = kZb1.substr(0, 61) + std::string(10 * 1024 * 1024, ' ') + kZb1.substr(61);
+  const std::string transit = garbage + "\r\n" + nulKey + "\r\n" + std::string(10 * 1024 * 1024, '\0') + "\r\n" +
+                              kZb1 + "\r\n" + hugeZb + "\r\n";
+  const UpdateResult result = Run(Transit(transit));
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_EQ(Data("ZB"), kZb1Record + kZb1Record);
+}
+
+TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
+  Symbols("ZB\r\n");
+  const std::string good = Transit(Lines({kZb1}));
+  const std::string nulPrice =
+      Transit(Lines({TransitRow("ZB", "1", std::string("105-\0\1", 6), "3", "4", "5", "6")}), "08212000.txt");
+  const fs::path folder = temp_.path() / "quotes" / "08222000.txt";
+  fs::create_directories(folder);
+  const std::string denied = ": Permission denied";
+  const std::string readOnly = ": Read-only file system";
+  const std::string journal = (where_.DorvaneFolder() / "lastupd.jnl").string();
+  struct Case {
+    std::string name;
+    std::string transit;
+    Op op = Op::Any;
+    int nth = 0;
+    std::errc error = std::errc::permission_denied;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"NUL bytes in thirty-seconds", nulPrice, Op::Any, 0, {},
+       std::string("row 1: price 2 \"105-\0\1\" has thirty-seconds that are not a number", 64)},
+      {"transit path that is a folder", folder.string(), Op::Any, 0, {},
+       "cannot open " + folder.string() + ": Is a directory"},
+      {"transit file without read permission", good, Op::OpenRead, 3, std::errc::permission_denied,
+       "cannot open " + good + denied},  // after the journal and the symbol file
+      {"read-only Dorvane folder", good, Op::OpenReplace, 1, std::errc::read_only_file_system,
+       "cannot write the merge journal " + journal + readOnly},
+      {"read-only data folder", good, Op::OpenAppend, 1, std::errc::read_only_file_system,
+       "cannot write " + DataFilePath(where_, "ZB").string() + readOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyFileSystem faulty(c.op, c.nth, c.error);
+    ExpectFailureChangesNothing(c.transit, c.cause, faulty);
+  }
+
+  FaultyFileSystem unreadable(Op::OpenRead, 2, std::errc::permission_denied);
+  const UpdateResult result = Run(good, unreadable);
+  EXPECT_EQ(result.Message(), "Symbol file not found!");
+  EXPECT_EQ(result.cause, "cannot open " + where_.SymbolFile().string() + denied);
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ class FileSystem {
   virtual std::error_code Stat(const std::filesystem::path& path, FileInfo& out) = 0;
   virtual std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
   virtual std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) = 0;
+  // Removes the file; the removal is durable when it returns.
   virtual std::error_code Remove(const std::filesystem::path& path) = 0;
-  // Replaces `to` by `from` in one step: a reader sees the old or the new file.
+  // Replaces `to` by `from` in one step: a reader sees the old or the new
+  // file, and the new name is durable when it returns.
   virtual std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 

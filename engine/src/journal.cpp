@@ -1,0 +1,257 @@
+// The journal is a small text file, every variable-length field written as
+// its length, a colon and its bytes, so that any path or content survives:
+//
+//   Varnick merge journal 1\n
+//   last-update <n>:<path>\n
+//   before <n>:<bytes>\n          or  before none\n
+//   grown <size> <n>:<path>\n     one per file appended to
+//   created <n>:<path>\n          one per file the merge creates
+//   end <count of grown and created lines>\n
+#include "journal.h"
+
+#include <charconv>
+#include <set>
+
+#include "last_update.h"
+#include "whole_file.h"
+
+namespace fs = std::filesystem;
+
+namespace varnick {
+namespace {
+
+constexpr std::string_view kHeader = "Varnick merge journal 1\n";
+
+std::string PathBytes(const fs::path& path) {
+  const std::u8string bytes = path.u8string();
+  return {bytes.begin(), bytes.end()};
+}
+
+fs::path PathFromBytes(std::string_view bytes) { return fs::path(std::u8string(bytes.begin(), bytes.end())); }
+
+void AppendField(std::string& out, std::string_view bytes) {
+  out += std::to_string(bytes.size());
+  out += ':';
+  out += bytes;
+}
+
+// Reads the journal's text front to back; every step fails on anything
+// but what it expects.
+class JournalParser {
+ public:
+  explicit JournalParser(std::string_view text) : rest_(text) {}
+
+  bool Literal(std::string_view expected) {
+    if (!rest_.starts_with(expected)) return false;
+    rest_.remove_prefix(expected.size());
+    return true;
+  }
+  bool Number(std::uint64_t& out) {
+    const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), out);
+    if (error != std::errc() || end == rest_.data()) return false;
+    rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
+    return true;
+  }
+  bool Field(std::string_view& out) {
+    std::uint64_t size = 0;
+    if (!Number(size) || !Literal(":") || size > rest_.size()) return false;
+    out = rest_.substr(0, static_cast<std::size_t>(size));
+    rest_.remove_prefix(static_cast<std::size_t>(size));
+    return true;
+  }
+  bool AtEnd() const { return rest_.empty(); }
+
+ private:
+  std::string_view rest_;
+};
+
+// Nothing at that path, not even the folders above it.
+bool IsMissing(std::error_code error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+std::string Describe(const fs::path& path, std::error_code error) { return path.string() + ": " + error.message(); }
+
+bool CheckFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
+  FileInfo info;
+  if (std::error_code error = fs.Stat(file.path, info)) {
+    cause = "cannot open " + Describe(file.path, error);
+    return false;
+  }
+  if (info.exists && !info.regular) {
+    cause = file.path.string() + " is not a file";
+    return false;
+  }
+  if (!file.created && !info.exists) {
+    cause = file.path.string() + " is missing";
+    return false;
+  }
+  if (!file.created && info.size < file.size) {
+    cause = file.path.string() + " is shorter than before the merge";
+    return false;
+  }
+  return true;
+}
+
+bool RestoreFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
+  FileInfo info;
+  std::error_code error = fs.Stat(file.path, info);
+  if (!error && file.created && info.exists) {
+    error = fs.Remove(file.path);
+    if (error == std::errc::no_such_file_or_directory) error.clear();
+  } else if (!error && !file.created && info.size > file.size) {
+    error = fs.Truncate(file.path, file.size);
+  }
+  if (error) cause = "cannot restore " + Describe(file.path, error);
+  return !error;
+}
+
+bool RestoreLastUpdate(FileSystem& fs, const Journal& journal, std::string& cause) {
+  std::string now;
+  std::optional<std::string> current;
+  std::error_code error = ReadWholeFile(fs, journal.lastUpdate, now);
+  if (!error) {
+    current = std::move(now);
+  } else if (error != std::errc::no_such_file_or_directory) {
+    cause = "cannot read " + Describe(journal.lastUpdate, error);
+    return false;
+  }
+  if (current == journal.lastUpdateBefore) return true;
+  error = journal.lastUpdateBefore
+              ? ReplaceDurably(fs, journal.lastUpdate, LastUpdateTemporary(journal.lastUpdate), *journal.lastUpdateBefore)
+              : fs.Remove(journal.lastUpdate);
+  if (error) cause = "cannot restore " + Describe(journal.lastUpdate, error);
+  return !error;
+}
+
+}  // namespace
+
+std::string EncodeJournal(const Journal& journal) {
+  std::string out(kHeader);
+  out += "last-update ";
+  AppendField(out, PathBytes(journal.lastUpdate));
+  out += "\nbefore ";
+  if (journal.lastUpdateBefore) {
+    AppendField(out, *journal.lastUpdateBefore);
+  } else {
+    out += "none";
+  }
+  out += '\n';
+  for (const Journal::File& file : journal.files) {
+    if (file.created) {
+      out += "created ";
+    } else {
+      out += "grown " + std::to_string(file.size) + ' ';
+    }
+    AppendField(out, PathBytes(file.path));
+    out += '\n';
+  }
+  out += "end " + std::to_string(journal.files.size()) + '\n';
+  return out;
+}
+
+std::optional<Journal> DecodeJournal(std::string_view text, std::string& problem) {
+  JournalParser in(text);
+  Journal journal;
+  std::string_view field;
+  if (!in.Literal(kHeader)) {
+    problem = "it is not a merge journal of this version";
+    return std::nullopt;
+  }
+  bool ok = in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
+  if (ok) journal.lastUpdate = PathFromBytes(field);
+  if (ok && !in.Literal("none")) {
+    ok = in.Field(field);
+    journal.lastUpdateBefore = std::string(field);
+  }
+  ok = ok && in.Literal("\n");
+  while (ok) {
+    Journal::File file;
+    if (in.Literal("created ")) {
+      file.created = true;
+    } else if (in.Literal("grown ")) {
+      ok = in.Number(file.size) && in.Literal(" ");
+    } else {
+      break;
+    }
+    ok = ok && in.Field(field) && in.Literal("\n");
+    file.path = PathFromBytes(field);
+    journal.files.push_back(std::move(file));
+  }
+  std::uint64_t count = 0;
+  ok = ok && in.Literal("end ") && in.Number(count) && in.Literal("\n") && in.AtEnd() &&
+       count == journal.files.size();
+  if (!ok) {
+    problem = "it is damaged or incomplete";
+    return std::nullopt;
+  }
+  return journal;
+}
+
+fs::path JournalPath(const Locations& where) {
+  return ResolveCaseBlind(ResolveCaseBlind(where.LastUpdateFile()).parent_path() / "lastupd.jnl");
+}
+
+fs::path JournalTemporary(const fs::path& journal) { return journal.parent_path() / ".lastupd.jnl.new"; }
+
+bool WriteJournal(FileSystem& fs, const fs::path& path, const Journal& journal, std::string& cause) {
+  const std::error_code error = ReplaceDurably(fs, path, JournalTemporary(path), EncodeJournal(journal));
+  if (error) cause = "cannot write the merge journal " + Describe(path, error);
+  return !error;
+}
+
+bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause) {
+  for (const Journal::File& file : journal.files) {
+    if (!CheckFile(fs, file, cause)) return false;
+  }
+  std::set<fs::path> truncatedFolders;
+  for (const Journal::File& file : journal.files) {
+    if (!RestoreFile(fs, file, cause)) return false;
+    if (!file.created) truncatedFolders.insert(file.path.parent_path());
+  }
+  for (const fs::path& folder : truncatedFolders) {
+    if (std::error_code error = fs.SyncFolder(folder)) {
+      cause = "cannot flush " + Describe(folder, error);
+      return false;
+    }
+  }
+  return RestoreLastUpdate(fs, journal, cause);
+}
+
+bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause) {
+  const fs::path path = JournalPath(where);
+  std::string problem;
+  auto fail = [&] {
+    if (cause) *cause = "cannot roll back the interrupted merge recorded in " + path.string() + ": " + problem;
+    return false;
+  };
+
+  // Leftovers of a replacement that was cut off before it took effect.
+  for (const fs::path& leftover : {JournalTemporary(path), LastUpdateTemporary(path)}) {
+    const std::error_code error = fs.Remove(leftover);
+    if (error && !IsMissing(error)) {
+      problem = "cannot remove " + Describe(leftover, error);
+      return fail();
+    }
+  }
+
+  std::string text;
+  if (std::error_code error = ReadWholeFile(fs, path, text)) {
+    if (IsMissing(error)) return true;
+    problem = "cannot read it: " + error.message();
+    return fail();
+  }
+  const std::optional<Journal> journal = DecodeJournal(text, problem);
+  if (!journal || !RollBack(fs, *journal, problem)) return fail();
+  if (std::error_code error = fs.Remove(path)) {
+    problem = "cannot remove it: " + error.message();
+    return fail();
+  }
+  return true;
+}
+
+bool RecoverInterruptedRun(const Locations& where, std::string* cause) {
+  return RecoverInterruptedRun(RealFileSystem(), where, cause);
+}
+
+}  // namespace varnick

@@ -1,0 +1,51 @@
+// The merge journal: written and made durable before a merge appends its
+// first byte, removed once the last-update file names the merge. When a
+// merge is cut off, the journal left behind says how to put every file back
+// as it was before that merge.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "varnick/engine.h"
+#include "varnick/file_system.h"
+
+namespace varnick {
+
+struct Journal {
+  struct File {
+    std::filesystem::path path;
+    bool created = false;     // the merge creates it; otherwise it appends to it
+    std::uint64_t size = 0;   // size before the merge, for files appended to
+  };
+
+  std::filesystem::path lastUpdate;
+  std::optional<std::string> lastUpdateBefore;  // its bytes; nullopt when it did not exist
+  std::vector<File> files;
+};
+
+std::string EncodeJournal(const Journal& journal);
+// Nullopt when the text is not a whole journal; `problem` says why.
+std::optional<Journal> DecodeJournal(std::string_view text, std::string& problem);
+
+// Where the journal lives: beside the last-update file.
+std::filesystem::path JournalPath(const Locations& where);
+std::filesystem::path JournalTemporary(const std::filesystem::path& journal);
+
+// Writes the journal durably, in one step.
+bool WriteJournal(FileSystem& fs, const std::filesystem::path& path, const Journal& journal, std::string& cause);
+
+// Puts every file the journal names back as it was before the merge. It
+// first checks that it can (every file it appended to is still at least as
+// long as before) and changes nothing when it can't. Running it again after
+// it was cut off finishes the job. It does not remove the journal.
+bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause);
+
+// Rolls back what a journal left at `where` describes and removes it.
+bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause);
+
+}  // namespace varnick

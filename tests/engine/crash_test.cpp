@@ -1,0 +1,140 @@
+// A merge cut off at any file operation, or failing at any file operation,
+// must leave every data file and the last-update file exactly as before it
+// or (once it has committed) exactly as after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "faulty_file_system.h"
+#include "journal.h"
+#include "merge_fixture.h"
+#include "test_files.h"
+#include "varnick/engine.h"
+
+namespace varnick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyFileSystem;
+using testing::Op;
+using testing::ProcessStopped;
+using testing::Snapshot;
+using testing::TempFolder;
+
+using Files = std::map<std::string, std::string>;
+
+class CutOffMergeTest : public ::testing::Test {
+ protected:
+  CutOffMergeTest() {
+    transit_ = testing::WriteMergeFixture(where_);
+    before_ = Snapshot(where_.DorvaneFolder());
+  }
+
+  UpdateResult Merge(FileSystem& fs) {
+    return RunUpdate(where_, transit_, DeriveDateStamp(transit_), nullptr, fs);
+  }
+  // The merge's operations, and the folder after a complete merge.
+  std::vector<std::pair<Op, fs::path>> CompleteMerge(Files& after) {
+    FaultyFileSystem counting = FaultyFileSystem::Counting();
+    EXPECT_TRUE(Merge(counting).ok());
+    after = Snapshot(where_.DorvaneFolder());
+    Restore(before_);
+    return counting.log();
+  }
+  void Restore(const Files& files) {
+    fs::remove_all(where_.DorvaneFolder());
+    for (const auto& [name, bytes] : files) {
+      if (bytes != "<folder>") testing::WriteFile(where_.DorvaneFolder() / name, bytes);
+    }
+  }
+
+  TempFolder temp_;
+  Locations where_{temp_.path()};
+  std::string transit_;
+  Files before_;
+};
+
+TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
+  Files after;
+  const auto operations = CompleteMerge(after);
+  const fs::path journal = where_.DorvaneFolder() / "lastupd.jnl";
+  int commit = 0;  // the operation that removes the journal
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    if (operations[i] == std::pair{Op::Remove, journal}) commit = static_cast<int>(i) + 1;
+  }
+  ASSERT_GT(commit, 0);
+
+  for (int k = 1; k <= static_cast<int>(operations.size()); ++k) {
+    SCOPED_TRACE("stopped at operation " + std::to_string(k));
+    FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
+    EXPECT_THROW(Merge(stopping), ProcessStopped);
+    std::string cause;
+    ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), k <= commit ? before_ : after);
+
+    // The next merge starts from there and merges the file exactly once.
+    ASSERT_TRUE(Merge(RealFileSystem()).ok());
+    if (k <= commit) {
+      EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
+    }
+    Restore(before_);
+  }
+}
+
+TEST_F(CutOffMergeTest, StoppedRecoveryIsFinishedByTheNextOne) {
+  Files after;
+  const auto operations = CompleteMerge(after);
+  const auto syncFolder = std::find_if(operations.begin(), operations.end(),
+                                       [](const auto& op) { return op.first == Op::SyncFolder; });
+  ASSERT_NE(syncFolder, operations.end());
+  const int appended = static_cast<int>(syncFolder - operations.begin()) + 1;
+
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("recovery stopped at operation " + std::to_string(k));
+    FaultyFileSystem cutOff = FaultyFileSystem::StopAt(appended);
+    EXPECT_THROW(Merge(cutOff), ProcessStopped);
+    FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
+    bool finished = false;
+    try {
+      finished = RecoverInterruptedRun(stopping, where_, nullptr);
+    } catch (const ProcessStopped&) {
+    }
+    ASSERT_TRUE(RecoverInterruptedRun(where_, nullptr));
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_);
+    Restore(before_);
+    if (finished) break;
+  }
+}
+
+// Every kind of failure at every operation: a failed run changes nothing,
+// a run that reports success has merged completely.
+TEST_F(CutOffMergeTest, FailureOfAnyOperationLeavesBeforeOrAfter) {
+  Files after;
+  const auto operations = CompleteMerge(after);
+  const std::errc errors[] = {std::errc::no_space_on_device, std::errc::io_error, std::errc::permission_denied};
+  for (const std::errc error : errors) {
+    for (int k = 1; k <= static_cast<int>(operations.size()); ++k) {
+      const Op op = operations[static_cast<std::size_t>(k) - 1].first;
+      SCOPED_TRACE("operation " + std::to_string(k) + " of kind " + std::to_string(static_cast<int>(op)) +
+                   " fails with " + std::make_error_code(error).message());
+      FaultyFileSystem failing(Op::Any, k, error);
+      const UpdateResult result = Merge(failing);
+      if (result.ok()) {
+        EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
+        // Only a failure to close a file that was only read can pass unseen.
+        EXPECT_TRUE(op == Op::Close) << result.cause;
+      } else {
+        EXPECT_EQ(result.Message(), op == Op::OpenRead && k == 4 ? "Symbol file not found!" : "Update file not found!")
+            << result.cause;
+        EXPECT_FALSE(result.cause.empty());
+        EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_) << result.cause;
+      }
+      Restore(before_);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnick

@@ -1,0 +1,23 @@
+// Runs one merge and kills itself with SIGKILL at its k-th file operation,
+// as a power cut or `kill -9` would stop it: no destructor, no cleanup.
+//   merge_until_killed ROOT TRANSIT K
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+#include "faulty_file_system.h"
+#include "varnick/engine.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: merge_until_killed ROOT TRANSIT K\n";
+    return 64;
+  }
+  const varnick::Locations where{argv[1]};
+  auto fs = varnick::testing::FaultyFileSystem::StopAt(std::atoi(argv[3]));
+  fs.OnStop([] { std::raise(SIGKILL); });
+  const varnick::UpdateResult result =
+      varnick::RunUpdate(where, argv[2], varnick::DeriveDateStamp(argv[2]), nullptr, fs);
+  std::cout << result.Message() << '\n';
+  return result.ok() ? 0 : 2;
+}
