@@ -43,12 +43,7 @@ class CutOffMergeTest : public ::testing::Test {
     Restore(before_);
     return counting.log();
   }
-  void Restore(const Files& files) {
-    fs::remove_all(where_.DorvaneFolder());
-    for (const auto& [name, bytes] : files) {
-      if (bytes != "<folder>") testing::WriteFile(where_.DorvaneFolder() / name, bytes);
-    }
-  }
+  void Restore(const Files& files) { testing::RestoreSnapshot(where_.DorvaneFolder(), files); }
 
   TempFolder temp_;
   Locations where_{temp_.path()};

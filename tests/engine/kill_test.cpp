@@ -49,12 +49,7 @@ int Wait(pid_t pid) {
 
 class KilledMergeTest : public ::testing::Test {
  protected:
-  void Restore(const Files& files) {
-    fs::remove_all(where_.DorvaneFolder());
-    for (const auto& [name, bytes] : files) {
-      if (bytes != "<folder>") testing::WriteFile(where_.DorvaneFolder() / name, bytes);
-    }
-  }
+  void Restore(const Files& files) { testing::RestoreSnapshot(where_.DorvaneFolder(), files); }
 
   TempFolder temp_;
   Locations where_{temp_.path()};

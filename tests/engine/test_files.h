@@ -55,4 +55,17 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
   return files;
 }
 
+// Puts `folder` back exactly as a snapshot of it found it.
+inline void RestoreSnapshot(const std::filesystem::path& folder, const std::map<std::string, std::string>& files) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, bytes] : files) {
+    if (bytes == "<folder>") {
+      std::filesystem::create_directories(folder / name);
+    } else {
+      WriteFile(folder / name, bytes);
+    }
+  }
+}
+
 }  // namespace varnick::testing
