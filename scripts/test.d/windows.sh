@@ -28,6 +28,8 @@ linux_merge=build/debug/app/varnick-merge
 
 work="$(mktemp -d)"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine stores Windows names in the locale's character set: UTF-8 holds them all.
+export LC_ALL=C.UTF-8
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
