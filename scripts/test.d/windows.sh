@@ -58,6 +58,14 @@ fail() {
   failures=$((failures + 1))
 }
 
+# Statically linked: nothing beyond the system's own DLLs.
+for exe in "$merge_exe" "$tests_dir/engine_tests.exe"; do
+  dlls="$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name/ {print $3}' | xargs)"
+  case " ${dlls,,} " in
+    *libstdc++* | *libgcc* | *libwinpthread*) fail "$exe needs the DLLs $dlls" ;;
+  esac
+done
+
 transit_row() { printf '%-4s %11s %8s %8s %8s%10s%8s%8s\r\n' "$@"; }
 
 # run_merge OUT PROGRAM ARGS...: runs one merge, keeping its output in
