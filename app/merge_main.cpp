@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
       options = false;
     } else if (options && arg == "--root") {
       if (i + 1 == args.size()) return UsageError("--root needs a folder");
-      root = std::filesystem::path(std::string(args[++i]));
+      root = varnick::PathFromText(args[++i]);
     } else if (options && arg.starts_with("--root=")) {
-      root = std::filesystem::path(std::string(arg.substr(7)));
+      root = varnick::PathFromText(arg.substr(7));
     } else if (options && arg.size() > 1 && arg.starts_with("-")) {
       return UsageError("unknown option " + std::string(arg));
     } else if (transit) {

@@ -1,5 +1,11 @@
 #include <algorithm>
 #include <system_error>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "ascii_case.h"
 #include "varnick/engine.h"
@@ -19,9 +25,22 @@ fs::path Locations::AboutDocument() const { return DorvaneFolder() / "Aboutfil.r
 fs::path DataFilePath(const Locations& where, std::string_view symbol) {
   std::string name(symbol);
   name += ".txt";
-  return where.DataFolder() / name;
+  return where.DataFolder() / PathFromText(name);
 }
 
+fs::path PathFromText(std::string_view text) {
+#ifdef _WIN32
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0)), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+  return wide;
+#else
+  return fs::path(std::string(text));
+#endif
+}
+
+#ifndef _WIN32
 namespace {
 
 bool Exists(const fs::path& path) {
@@ -44,6 +63,7 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& folder, const std::stri
 }
 
 }  // namespace
+#endif
 
 fs::path ResolveCaseBlind(const fs::path& path) {
 #ifdef _WIN32
@@ -70,11 +90,11 @@ fs::path ResolveCaseBlind(const fs::path& path) {
 std::optional<fs::path> MapUserPath(std::string_view text, const Locations& where) {
 #ifdef _WIN32
   (void)where;
-  return fs::path(std::string(text));
+  return PathFromText(text);
 #else
   const bool hasDrive = text.size() >= 2 && text[1] == ':' &&
                         ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
-  if (!hasDrive) return fs::path(std::string(text));
+  if (!hasDrive) return PathFromText(text);
   if (AsciiLower(text[0]) != 'c') return std::nullopt;
   std::string rest(text.substr(2));
   std::replace(rest.begin(), rest.end(), '\\', '/');

@@ -16,8 +16,10 @@ bool IsDeviceName(std::string_view name) {
   for (std::string_view device : kDevices) {
     if (lower == device) return true;
   }
-  return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '1' &&
-         lower[3] <= '9';
+  if (lower.size() != 4 || !(lower.starts_with("com") || lower.starts_with("lpt"))) return false;
+  // COM1 to COM9, and COM with a superscript 1, 2 or 3 of code page 1252.
+  const char digit = lower[3];
+  return (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' || digit == '\xB3';
 }
 
 // The symbol in quotes, with control characters written as \xNN.

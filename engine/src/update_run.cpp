@@ -235,7 +235,7 @@ bool UpdateRun::PlanTargets() {
     auto [slot, isNew] = targetOf.emplace(lower, targets_.size());
     if (isNew) {
       const auto onDisk = existing.find(lower);
-      targets_.push_back({folder / (onDisk == existing.end() ? name : onDisk->second), {}, false, 0});
+      targets_.push_back({folder / PathFromText(onDisk == existing.end() ? name : onDisk->second), {}, false, 0});
     }
     targets_[slot->second].pieces.push_back(&entry.rows->records);
   }

@@ -50,6 +50,14 @@ TEST(ResolveCaseBlind, FindsExistingNamesWhateverTheirCase) {
   EXPECT_EQ(ResolveCaseBlind(root / "Dorvane" / "New" / "X.txt"), root / "dorvane" / "New" / "X.txt");
   EXPECT_EQ(ResolveCaseBlind(root / "dorvane" / "dvsymbol.txt"), root / "dorvane" / "dvsymbol.txt");
 }
+#else
+TEST(MapUserPath, PathsAreUsedAsGiven) {
+  const Locations where{"C:\\"};
+  for (const char* text : {"C:\\quotes\\08202000.txt", "d:/in/08212000.txt", "C:08202000.txt", "08202000.txt",
+                           "\\\\server\\quotes\\08202000.txt", ""}) {
+    EXPECT_EQ(MapUserPath(text, where), fs::path(text)) << text;
+  }
+}
 #endif
 
 }  // namespace

@@ -1,8 +1,13 @@
 // varnick-merge from the outside: output, causes and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include "test_files.h"
 #include "transit_rows.h"
@@ -22,17 +27,40 @@ struct Outcome {
   std::string err;
 };
 
+#ifdef _WIN32
+// The program is built beside the tests; its text output ends lines with
+// CR LF, as Windows text does.
+std::string Quote(const std::string& text) { return '"' + text + '"'; }
+std::string ChangeFolder(const fs::path& folder) { return "cd /d " + Quote(folder.string()); }
+std::string MergeProgram() {
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return (fs::path(self).parent_path() / "varnick-merge.exe").string();
+}
+int ExitStatus(int status) { return status; }
+std::string Text(std::string output) {
+  output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+  return output;
+}
+#else
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+std::string ChangeFolder(const fs::path& folder) { return "cd " + Quote(folder.string()); }
+std::string MergeProgram() { return VARNICK_MERGE_PATH; }
+int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+std::string Text(std::string output) { return output; }
+#endif
+
 class MergeCommandTest : public ::testing::Test {
  protected:
   Outcome Merge(const std::string& arguments) {
     const fs::path out = temp_.path() / "stdout";
     const fs::path err = temp_.path() / "stderr";
-    const std::string command = "cd '" + temp_.path().string() + "' && '" VARNICK_MERGE_PATH "' " + arguments +
-                                " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = ChangeFolder(temp_.path()) + " && " + Quote(MergeProgram()) + " " + arguments +
+                                " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+    return {ExitStatus(status), Text(ReadFile(out)), Text(ReadFile(err))};
   }
-  std::string Root() { return "--root '" + temp_.path().string() + "' "; }
+  std::string Root() { return "--root " + Quote(temp_.path().string()) + " "; }
 
   TempFolder temp_;
 };
@@ -50,8 +78,10 @@ TEST_F(MergeCommandTest, MergesAndPrintsTheOutcome) {
             "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n");
   EXPECT_EQ(ReadFile(temp_.path() / "Dorvane" / "lastupd.txt"), "08202000.txt\r\n");
 
+#ifndef _WIN32
   // Windows form on drive C: means a path under --root.
   EXPECT_EQ(Merge(Root() + "'C:\\08202000.txt'").status, 0);
+#endif
 
   const Outcome missing = Merge(Root() + "08212000.txt");
   EXPECT_EQ(missing.status, 2);

@@ -6,7 +6,7 @@ namespace varnick {
 namespace {
 
 TEST(FileNameProblem, PlainNamesPass) {
-  for (const char* symbol : {"ZB", "", "zb", "E-MI", "ES.1", "CONX", "COM0", "LPT", "..", "A B"}) {
+  for (const char* symbol : {"ZB", "", "zb", "E-MI", "ES.1", "CONX", "COM0", "COM\xB4", "LPT", "..", "A B"}) {
     EXPECT_EQ(FileNameProblem(symbol), std::nullopt) << symbol;
   }
 }
@@ -29,6 +29,8 @@ TEST(FileNameProblem, NamesThatCannotBeFilesEverywhereFail) {
       {"PRN.", "symbol \"PRN.\" is the name of a Windows device"},
       {"COM1", "symbol \"COM1\" is the name of a Windows device"},
       {"lpt9", "symbol \"lpt9\" is the name of a Windows device"},
+      {"COM\xB9", "symbol \"COM\xB9\" is the name of a Windows device"},  // COM and superscript one
+      {"lpt\xB3", "symbol \"lpt\xB3\" is the name of a Windows device"},
   };
   for (const auto& [symbol, problem] : cases) EXPECT_EQ(FileNameProblem(symbol), problem) << symbol;
 }

@@ -44,6 +44,10 @@ std::filesystem::path DataFilePath(const Locations& where, std::string_view symb
 // the name as written). On Windows the file system does this itself.
 std::filesystem::path ResolveCaseBlind(const std::filesystem::path& path);
 
+// A path from 8-bit text in the system code page: on Windows the ANSI code
+// page, elsewhere the bytes as they are.
+std::filesystem::path PathFromText(std::string_view text);
+
 // Turns a path as the user typed it into a path on this system. On Windows
 // it is used as given. Elsewhere a path in Windows form on drive C: ("c:\q\x.txt")
 // is mapped under `where.driveC`; any other drive letter does not exist

@@ -1,0 +1,183 @@
+// The operating system's file operations, as the update run relies on them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "test_files.h"
+#include "varnick/engine.h"
+#include "varnick/file_system.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "transit_rows.h"
+#endif
+
+namespace varnick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  std::error_code Put(std::error_code (FileSystem::*open)(const fs::path&, FileHandle&), const fs::path& path,
+                      const std::string& bytes) {
+    FileHandle file = kNoFile;
+    if (std::error_code error = (real_.*open)(path, file)) return error;
+    std::error_code error = real_.Write(file, bytes.data(), bytes.size());
+    if (!error) error = real_.Sync(file);
+    const std::error_code closed = real_.Close(file);
+    return error ? error : closed;
+  }
+  std::error_code Append(const fs::path& path, const std::string& bytes) {
+    return Put(&FileSystem::OpenAppend, path, bytes);
+  }
+  std::error_code Replace(const fs::path& path, const std::string& bytes) {
+    return Put(&FileSystem::OpenReplace, path, bytes);
+  }
+  std::error_code ReadAll(const fs::path& path, std::string& text) {
+    FileHandle file = kNoFile;
+    if (std::error_code error = real_.OpenRead(path, file)) return error;
+    char buffer[4];
+    std::size_t got = 0;
+    std::error_code error;
+    while (!(error = real_.Read(file, buffer, sizeof buffer, got)) && got > 0) text.append(buffer, got);
+    real_.Close(file);
+    return error;
+  }
+
+  FileSystem& real_ = RealFileSystem();
+  TempFolder temp_;
+};
+
+TEST_F(FileSystemTest, AppendCreatesThenAddsAtTheEnd) {
+  const fs::path file = temp_.path() / "ZB.txt";
+  ASSERT_FALSE(Append(file, "a\r\n"));
+  ASSERT_FALSE(Append(file, "b\r\n"));
+  EXPECT_EQ(ReadFile(file), "a\r\nb\r\n");
+  std::string text;
+  ASSERT_FALSE(ReadAll(file, text));  // in pieces smaller than the file
+  EXPECT_EQ(text, "a\r\nb\r\n");
+}
+
+TEST_F(FileSystemTest, ReplaceThenRenameTakesTheOldFilesPlace) {
+  const fs::path target = temp_.path() / "lastupd.txt";
+  const fs::path temporary = temp_.path() / ".lastupd.new";
+  WriteFile(target, "08192000.txt\r\n");
+  WriteFile(temporary, "a much longer old content\r\n");
+  ASSERT_FALSE(Replace(temporary, "08202000.txt\r\n"));
+  ASSERT_FALSE(real_.Rename(temporary, target));
+  EXPECT_EQ(ReadFile(target), "08202000.txt\r\n");
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(FileSystemTest, StatListTruncateRemove) {
+  const fs::path file = temp_.path() / "ZB.txt";
+  WriteFile(file, "history\r\nnew\r\n");
+  fs::create_directory(temp_.path() / "Sub");
+
+  FileInfo info;
+  ASSERT_FALSE(real_.Stat(file, info));
+  EXPECT_TRUE(info.exists && info.regular);
+  EXPECT_EQ(info.size, 14u);
+  ASSERT_FALSE(real_.Stat(temp_.path() / "Sub", info));
+  EXPECT_TRUE(info.exists && !info.regular);
+  ASSERT_FALSE(real_.Stat(temp_.path() / "CL.txt", info));  // missing is not an error
+  EXPECT_FALSE(info.exists);
+
+  std::vector<std::string> names;
+  ASSERT_FALSE(real_.List(temp_.path(), names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Sub", "ZB.txt"}));
+  EXPECT_EQ(real_.List(temp_.path() / "None", names), std::errc::no_such_file_or_directory);
+
+  ASSERT_FALSE(real_.Truncate(file, 9));
+  EXPECT_EQ(ReadFile(file), "history\r\n");
+  ASSERT_FALSE(real_.Remove(file));
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(FileSystemTest, OpenFailures) {
+  fs::create_directory(temp_.path() / "Sub");
+  std::string text;
+  EXPECT_EQ(ReadAll(temp_.path() / "none.txt", text), std::errc::no_such_file_or_directory);
+  EXPECT_EQ(ReadAll(temp_.path() / "Sub", text), std::errc::is_a_directory);
+  EXPECT_EQ(Append(temp_.path() / "Sub", "x"), std::errc::is_a_directory);
+  EXPECT_EQ(Append(temp_.path() / "None" / "ZB.txt", "x"), std::errc::no_such_file_or_directory);
+}
+
+TEST_F(FileSystemTest, SyncFolderAfterAppends) {
+  ASSERT_FALSE(Append(temp_.path() / "ZB.txt", "a\r\n"));
+  ASSERT_FALSE(Append(temp_.path() / "CL.txt", "b\r\n"));
+  ASSERT_FALSE(real_.Remove(temp_.path() / "CL.txt"));  // a file undone before the flush
+  EXPECT_FALSE(real_.SyncFolder(temp_.path()));
+  EXPECT_EQ(ReadFile(temp_.path() / "ZB.txt"), "a\r\n");
+}
+
+#ifdef _WIN32
+// Device names open devices wherever they stand; none is taken for a file
+// (a device that can't even be opened, such as a missing console, fails
+// with its own error).
+TEST_F(FileSystemTest, DeviceNamesAreNotFiles) {
+  std::string text;
+  for (const fs::path& device : {fs::path("NUL"), temp_.path() / "nul.txt"}) {
+    EXPECT_EQ(ReadAll(device, text), std::errc::no_such_device) << device;
+    EXPECT_EQ(Append(device, "x"), std::errc::no_such_device) << device;
+  }
+  for (const fs::path& device : {fs::path("con"), temp_.path() / "COM1.txt"}) {
+    EXPECT_TRUE(ReadAll(device, text)) << device;
+    EXPECT_TRUE(Append(device, "x")) << device;
+  }
+}
+
+// Paths are taken as given; the file system matches names whatever their
+// case and takes either slash.
+TEST_F(FileSystemTest, NamesAreMatchedByTheFileSystem) {
+  WriteFile(temp_.path() / "Dorvane" / "dvsymbol.txt", "ZB\r\n");
+  std::string text;
+  ASSERT_FALSE(ReadAll(temp_.path().string() + "/DORVANE/DVSYMBOL.TXT", text));
+  EXPECT_EQ(text, "ZB\r\n");
+  ASSERT_FALSE(Append(temp_.path() / "dorvane" / "DVSymbol.txt", "CL\r\n"));
+  EXPECT_EQ(ReadFile(temp_.path() / "Dorvane" / "dvsymbol.txt"), "ZB\r\nCL\r\n");
+}
+
+std::wstring InAnsiCodePage(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// Symbols, like every text the system reads, are 8-bit text in the ANSI
+// code page, and so are the names of their data files.
+TEST_F(FileSystemTest, NamesAreTextInTheAnsiCodePage) {
+  if (::GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8: every byte above 127 is part of a sequence";
+  const Locations where{temp_.path()};
+  const std::string symbol = "\xC9\x80";  // two letters in any single-byte code page
+  const std::wstring name = InAnsiCodePage(symbol + ".txt");
+  EXPECT_EQ(DataFilePath(where, symbol).filename().native(), name);
+
+  fs::create_directories(where.DataFolder());
+  WriteFile(where.DataFolder() / name, "history\r\n");
+  WriteFile(where.DataFolder() / L"\x0100.txt", "");       // best fit would make it A.txt
+  WriteFile(where.DataFolder() / L"\xD83D\xDE00.txt", "");  // in no single-byte code page
+  std::vector<std::string> names;
+  ASSERT_FALSE(real_.List(where.DataFolder(), names));
+  EXPECT_NE(std::find(names.begin(), names.end(), symbol + ".txt"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "A.txt"), names.end());
+
+  WriteFile(where.SymbolFile(), symbol + "\r\nA\r\n");
+  WriteFile(temp_.path() / "08202000.txt", testing::TransitRow(symbol, "1", "2", "3", "4", "5", "6") + "\r\n" +
+                                                testing::TransitRow("A", "1", "2", "3", "4", "5", "6"));
+  const UpdateResult result = RunUpdate(where, (temp_.path() / "08202000.txt").string(), "08202000", nullptr);
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_EQ(ReadFile(where.DataFolder() / name), "history\r\n08/20/2000,1,2,3,4,5,6\r\n");
+  EXPECT_EQ(ReadFile(where.DataFolder() / L"\x0100.txt"), "");
+  EXPECT_EQ(ReadFile(where.DataFolder() / "A.txt"), "08/20/2000,1,2,3,4,5,6\r\n");
+}
+#endif
+
+}  // namespace
+}  // namespace varnick
