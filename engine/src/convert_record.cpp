@@ -39,17 +39,49 @@ std::string_view LastChars(std::string_view text, std::size_t count) {
   return text.size() <= count ? text : text.substr(text.size() - count);
 }
 
+// The fraction texts of 0 to 99 thirty-seconds, for the one or two plain
+// digits that nearly every price has after its dash.
+class CommonFractions {
+ public:
+  CommonFractions() {
+    for (std::size_t n = 0; n < kCount; ++n) {
+      const std::string_view text = FractionText(static_cast<double>(n), texts_[n].data());
+      sizes_[n] = static_cast<std::uint8_t>(text.size());
+    }
+  }
+
+  // The text for `digits` when they are one or two digits and nothing else.
+  std::optional<std::string_view> Find(std::string_view digits) const {
+    std::size_t n = 0;
+    if (digits.empty() || digits.size() > 2) return std::nullopt;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return std::string_view(texts_[n].data(), sizes_[n]);
+  }
+
+ private:
+  static constexpr std::size_t kCount = 100;
+  std::array<std::array<char, 32>, kCount> texts_{};
+  std::array<std::uint8_t, kCount> sizes_{};
+};
+
 // Replaces the last `drop` characters of the price by the fraction text of
 // the number in `digits`, unless that text is "0".
 std::optional<ConvertFailure::Reason> ApplyFraction(PriceText& price, std::string_view digits,
                                                     std::size_t drop) {
-  const std::optional<double> n = NumericValue(digits);
-  if (!n) return ConvertFailure::Reason::NotANumber;
+  static const CommonFractions common;
+  char buffer[32];
+  std::optional<std::string_view> fraction = common.Find(digits);
+  if (!fraction) {
+    const std::optional<double> n = NumericValue(digits);
+    if (!n) return ConvertFailure::Reason::NotANumber;
+    fraction = FractionText(*n, buffer);
+  }
   if (price.size() < drop) return ConvertFailure::Reason::TooShort;
   price.DropBack(drop);
-  char buffer[32];
-  const std::string_view fraction = FractionText(*n, buffer);
-  if (fraction != "0") price.Append(fraction);
+  if (*fraction != "0") price.Append(*fraction);
   return std::nullopt;
 }
 

@@ -1,22 +1,43 @@
 #include "format_record.h"
 
+#include <array>
+#include <cstring>
+
 namespace varnick {
 
 void AppendRecord(std::string& out, const DateParts& date, const TransitValues& values) {
-  out += date.month;
-  out += '/';
-  out += date.day;
-  out += '/';
-  out += date.year;
+  // Put together in one buffer and appended in one step: the run formats
+  // every matched row, and a dozen separate appends cost more than the
+  // conversion itself. The line fits the stack buffer unless the date
+  // parts are far longer than a date stamp makes them.
+  std::size_t size = date.month.size() + date.day.size() + date.year.size() + values.value5.size() +
+                     values.value6.size() + 2 + 6 + 2;  // two slashes, six commas, CR LF
+  for (const PriceText& price : values.prices) size += price.size();
+  std::array<char, 256> onStack;
+  std::string onHeap;
+  char* const line = size <= onStack.size() ? onStack.data() : (onHeap.resize(size), onHeap.data());
+
+  char* at = line;
+  const auto put = [&at](std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  };
+  put(date.month);
+  *at++ = '/';
+  put(date.day);
+  *at++ = '/';
+  put(date.year);
   for (const PriceText& price : values.prices) {
-    out += ',';
-    out += price.view();
+    *at++ = ',';
+    put(price.view());
   }
-  out += ',';
-  out += values.value5;
-  out += ',';
-  out += values.value6;
-  out += "\r\n";
+  *at++ = ',';
+  put(values.value5);
+  *at++ = ',';
+  put(values.value6);
+  *at++ = '\r';
+  *at++ = '\n';
+  out.append(line, size);
 }
 
 std::string FormatRecord(const DateParts& date, const TransitValues& values) {

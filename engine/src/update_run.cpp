@@ -54,9 +54,11 @@ struct SymbolEntry {
   SymbolRows* rows = nullptr;  // null when the symbol can never match
 };
 
-// A data file that the run appends to.
+// A data file that the run appends to. Its path is kept as text: a
+// filesystem::path holds every component apart, which costs several hundred
+// bytes per file on a run over thousands of symbols.
 struct Target {
-  fs::path path;
+  std::string path;
   std::vector<const std::string*> pieces;  // appended in this order
   bool existed = false;
   std::uint64_t sizeBefore = 0;
@@ -210,6 +212,7 @@ bool UpdateRun::PlanTargets() {
   bool listed = false;
   std::unordered_map<std::string, std::string> existing;  // lower-case name -> name on disk
   std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
+  const std::string folderText = (folder / "").string();  // ends with a separator
   for (const SymbolEntry& entry : entries_) {
     if (!entry.rows || entry.rows->firstRow == 0) continue;
     if (!listed) {
@@ -225,7 +228,7 @@ bool UpdateRun::PlanTargets() {
     auto [slot, isNew] = targetOf.emplace(lower, targets_.size());
     if (isNew) {
       const auto onDisk = existing.find(lower);
-      targets_.push_back({folder / (onDisk == existing.end() ? name : onDisk->second), {}, false, 0});
+      targets_.push_back({folderText + (onDisk == existing.end() ? name : onDisk->second), {}, false, 0});
     }
     targets_[slot->second].pieces.push_back(&entry.rows->records);
   }
@@ -233,9 +236,9 @@ bool UpdateRun::PlanTargets() {
   for (Target& target : targets_) {
     FileInfo info;
     if (std::error_code error = fs_.Stat(target.path, info)) {
-      return UpdateFailed("cannot open " + target.path.string() + ": " + error.message());
+      return UpdateFailed("cannot open " + target.path + ": " + error.message());
     }
-    if (info.exists && !info.regular) return UpdateFailed("cannot open " + target.path.string() + ": it is not a file");
+    if (info.exists && !info.regular) return UpdateFailed("cannot open " + target.path + ": it is not a file");
     target.existed = info.exists;
     target.sizeBefore = info.size;
   }
@@ -245,7 +248,7 @@ bool UpdateRun::PlanTargets() {
 bool UpdateRun::WriteTargets() {
   for (std::size_t i = 0; i < targets_.size(); ++i) {
     const Target& target = targets_[i];
-    Report(target.path.string());
+    Report(target.path);
     OpenFile file(fs_);
     std::error_code error = fs_.OpenAppend(target.path, file.handle);
     for (const std::string* piece : target.pieces) {
@@ -258,13 +261,13 @@ bool UpdateRun::WriteTargets() {
     }
     if (error) {
       Undo(i + 1);
-      return UpdateFailed("cannot write " + target.path.string() + ": " + error.message());
+      return UpdateFailed("cannot write " + target.path + ": " + error.message());
     }
   }
   if (!targets_.empty()) {
     // The data files must be on disk before the last-update file names
     // this merge.
-    const fs::path folder = targets_.front().path.parent_path();
+    const fs::path folder = fs::path(targets_.front().path).parent_path();
     if (std::error_code error = fs_.SyncFolder(folder)) {
       Undo(targets_.size());
       return UpdateFailed("cannot flush the data files to disk: " + error.message());
@@ -285,7 +288,7 @@ void UpdateRun::Undo(std::size_t count) {
     const Target& target = targets_[i];
     std::error_code error = target.existed ? fs_.Truncate(target.path, target.sizeBefore) : fs_.Remove(target.path);
     if (error == std::errc::no_such_file_or_directory && !target.existed) error.clear();
-    if (error) undoProblems_ += "; cannot restore " + target.path.string() + ": " + error.message();
+    if (error) undoProblems_ += "; cannot restore " + target.path + ": " + error.message();
   }
 }
 
