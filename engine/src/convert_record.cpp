@@ -31,8 +31,9 @@ std::string_view Cut(std::string_view row, std::size_t first, std::size_t width)
 }
 
 std::string_view WithoutLeadingBlanks(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string_view{} : text.substr(start);
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  return {text.data() + start, text.size() - start};
 }
 
 std::string_view LastChars(std::string_view text, std::size_t count) {
@@ -67,13 +68,17 @@ class CommonFractions {
   std::array<std::uint8_t, kCount> sizes_{};
 };
 
+const CommonFractions& Fractions() {
+  static const CommonFractions fractions;
+  return fractions;
+}
+
 // Replaces the last `drop` characters of the price by the fraction text of
 // the number in `digits`, unless that text is "0".
 std::optional<ConvertFailure::Reason> ApplyFraction(PriceText& price, std::string_view digits,
                                                     std::size_t drop) {
-  static const CommonFractions common;
   char buffer[32];
-  std::optional<std::string_view> fraction = common.Find(digits);
+  std::optional<std::string_view> fraction = Fractions().Find(digits);
   if (!fraction) {
     const std::optional<double> n = NumericValue(digits);
     if (!n) return ConvertFailure::Reason::NotANumber;
@@ -85,10 +90,36 @@ std::optional<ConvertFailure::Reason> ApplyFraction(PriceText& price, std::strin
   return std::nullopt;
 }
 
+// The shape of nearly every price, decided in one step: a field of three
+// characters or more that ends in a dash and one or two plain digits, or
+// has no dash in its last three. (With three characters or more, the cut
+// field and the field without blanks end alike.) False for anything else,
+// which the general rules decide.
+bool ConvertCommonPrice(std::string_view field, PriceText& price) {
+  if (field.size() < 3) return false;
+  const char* tail = field.data() + field.size() - 3;
+  std::size_t drop = 0;
+  if (tail[0] == '-') {
+    drop = 3;
+  } else if (tail[1] == '-') {
+    drop = 2;
+  } else {
+    price.Assign(field);
+    return true;
+  }
+  const std::optional<std::string_view> fraction = Fractions().Find({tail + 4 - drop, drop - 1});
+  if (!fraction) return false;
+  price.Assign(field.substr(0, field.size() - drop));
+  if (*fraction != "0") price.Append(*fraction);
+  return true;
+}
+
 std::optional<ConvertFailure> ConvertPrice(std::string_view row, int index, PriceText& price) {
   const PriceColumns& columns = kPrices[static_cast<std::size_t>(index)];
   const std::string_view cut = Cut(row, columns.first, columns.width);
   const std::string_view field = WithoutLeadingBlanks(cut);
+  if (ConvertCommonPrice(field, price)) return std::nullopt;
+
   const std::string_view tail = LastChars(columns.tailFromCut ? cut : field, 3);
   price.Assign(field);
 

@@ -1,5 +1,6 @@
 #include "format_record.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -44,6 +45,28 @@ std::string FormatRecord(const DateParts& date, const TransitValues& values) {
   std::string line;
   AppendRecord(line, date, values);
   return line;
+}
+
+RecordStore::Id RecordStore::Add(const DateParts& date, const TransitValues& values, Id last) {
+  line_.clear();
+  AppendRecord(line_, date, values);
+  if (kBlockSize - used_ < line_.size()) {
+    // Left uninitialised: a page is touched only when a record lands on it.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlockSize, line_.size())));
+    used_ = 0;
+  }
+  char* const text = blocks_.back().get() + used_;
+  std::memcpy(text, line_.data(), line_.size());
+  used_ += line_.size();
+
+  const auto id = static_cast<Id>(entries_.size());
+  entries_.push_back({text, static_cast<std::uint32_t>(line_.size()), kNone});
+  if (last != kNone) entries_[last].next = id;
+  return id;
+}
+
+void RecordStore::AppendChain(Id first, std::string& out) const {
+  for (Id id = first; id != kNone; id = entries_[id].next) out.append(entries_[id].text, entries_[id].size);
 }
 
 }  // namespace varnick

@@ -1,7 +1,11 @@
 // One data file line: date and the six values, joined by commas, CR LF.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "convert_record.h"
 #include "varnick/engine.h"
@@ -13,5 +17,33 @@ namespace varnick {
 void AppendRecord(std::string& out, const DateParts& date, const TransitValues& values);
 
 std::string FormatRecord(const DateParts& date, const TransitValues& values);
+
+// The records of a run, in row order, in blocks that never move: holding a
+// day's records touches each page once and copies nothing as they grow.
+// The records of one data file are chained, first to last.
+class RecordStore {
+ public:
+  using Id = std::uint32_t;
+  static constexpr Id kNone = ~Id{0};
+
+  // Formats the record and chains it after `last` (kNone when it is the
+  // first of its chain); returns it.
+  Id Add(const DateParts& date, const TransitValues& values, Id last);
+  // Appends the records of the chain that starts at `first` to `out`.
+  void AppendChain(Id first, std::string& out) const;
+
+ private:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+  struct Entry {
+    const char* text;
+    std::uint32_t size;
+    Id next;
+  };
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = kBlockSize;  // bytes used in the last block
+  std::deque<Entry> entries_;
+  std::string line_;
+};
 
 }  // namespace varnick

@@ -7,6 +7,7 @@
 // row is converted and every file name checked before the first byte is
 // appended, and a write that fails midway is undone, so that a failed run
 // leaves the data files and the last-update file as they were.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -42,7 +43,8 @@ constexpr std::size_t kKeyWidth = 4;
 
 // A distinct symbol that can match rows: its data file's new lines.
 struct SymbolRows {
-  std::string records;
+  RecordStore::Id firstRecord = RecordStore::kNone;
+  RecordStore::Id lastRecord = RecordStore::kNone;
   int firstRow = 0;  // first matching row, counted from 1; 0 when none
   int failedRow = 0;  // first row that can't be converted; 0 when none
   std::string failure;
@@ -59,7 +61,7 @@ struct SymbolEntry {
 // bytes per file on a run over thousands of symbols.
 struct Target {
   std::string path;
-  std::vector<const std::string*> pieces;  // appended in this order
+  std::vector<const SymbolRows*> pieces;  // appended in this order
   bool existed = false;
   std::uint64_t sizeBefore = 0;
 };
@@ -114,6 +116,7 @@ class UpdateRun {
 
   std::vector<SymbolEntry> entries_;
   std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
+  RecordStore records_;
   std::string symbolFileProblem_;
   std::vector<Target> targets_;
   std::string undoProblems_;
@@ -144,6 +147,7 @@ bool UpdateRun::ReadSymbolFile(std::string& text) {
 }
 
 bool UpdateRun::ReadSymbols(const std::string& text) {
+  entries_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1);  // a symbol a line, as a rule
   DataItemReader reader(text);
   std::string symbol;
   while (!reader.AtEnd()) {
@@ -186,7 +190,8 @@ bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateS
       rows.failure = "row " + std::to_string(count) + ": " + failure->Describe();
       continue;
     }
-    AppendRecord(rows.records, date_, values);
+    rows.lastRecord = records_.Add(date_, values, rows.lastRecord);
+    if (rows.firstRecord == RecordStore::kNone) rows.firstRecord = rows.lastRecord;
   }
   if (lines.error()) return UpdateFailed("cannot read " + path.string() + ": " + lines.error().message());
   if (std::error_code error = file.Close()) return UpdateFailed("cannot close " + path.string() + ": " + error.message());
@@ -209,28 +214,34 @@ bool UpdateRun::CheckSymbols() {
 
 bool UpdateRun::PlanTargets() {
   const fs::path folder = ResolveCaseBlind(where_.DataFolder());
-  bool listed = false;
-  std::unordered_map<std::string, std::string> existing;  // lower-case name -> name on disk
   std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
-  const std::string folderText = (folder / "").string();  // ends with a separator
+  const auto hasRows = [](const SymbolEntry& entry) { return entry.rows && entry.rows->firstRow != 0; };
+  targets_.reserve(static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), hasRows)));
   for (const SymbolEntry& entry : entries_) {
-    if (!entry.rows || entry.rows->firstRow == 0) continue;
-    if (!listed) {
-      std::vector<std::string> names;
-      if (std::error_code error = fs_.List(folder, names)) {
-        return UpdateFailed("cannot open the data folder " + folder.string() + ": " + error.message());
-      }
-      for (std::string& name : names) existing.emplace(AsciiLower(name), std::move(name));
-      listed = true;
+    if (!hasRows(entry)) continue;
+    std::string name = entry.symbol + ".txt";
+    auto [slot, isNew] = targetOf.emplace(AsciiLower(name), targets_.size());
+    if (isNew) targets_.push_back({std::move(name), {}, false, 0});  // the path follows below
+    targets_[slot->second].pieces.push_back(entry.rows);
+  }
+
+  if (!targets_.empty()) {
+    // A data file that exists keeps its name on disk whatever its case; of
+    // several that differ only in case, the first listed. Only the targets
+    // are looked up, so a folder of thousands of files costs no index.
+    std::vector<std::string> listed;
+    if (std::error_code error = fs_.List(folder, listed)) {
+      return UpdateFailed("cannot open the data folder " + folder.string() + ": " + error.message());
     }
-    const std::string name = entry.symbol + ".txt";
-    const std::string lower = AsciiLower(name);
-    auto [slot, isNew] = targetOf.emplace(lower, targets_.size());
-    if (isNew) {
-      const auto onDisk = existing.find(lower);
-      targets_.push_back({folderText + (onDisk == existing.end() ? name : onDisk->second), {}, false, 0});
+    std::vector<bool> onDisk(targets_.size(), false);
+    for (std::string& name : listed) {
+      const auto target = targetOf.find(AsciiLower(name));
+      if (target == targetOf.end() || onDisk[target->second]) continue;
+      onDisk[target->second] = true;
+      targets_[target->second].path = std::move(name);
     }
-    targets_[slot->second].pieces.push_back(&entry.rows->records);
+    const std::string folderText = (folder / "").string();  // ends with a separator
+    for (Target& target : targets_) target.path.insert(0, folderText);
   }
 
   for (Target& target : targets_) {
@@ -246,15 +257,15 @@ bool UpdateRun::PlanTargets() {
 }
 
 bool UpdateRun::WriteTargets() {
+  std::string bytes;  // one data file's new bytes, written at once
   for (std::size_t i = 0; i < targets_.size(); ++i) {
     const Target& target = targets_[i];
+    bytes.clear();
+    for (const SymbolRows* rows : target.pieces) records_.AppendChain(rows->firstRecord, bytes);
     Report(target.path);
     OpenFile file(fs_);
     std::error_code error = fs_.OpenAppend(target.path, file.handle);
-    for (const std::string* piece : target.pieces) {
-      if (error) break;
-      error = fs_.Write(file.handle, piece->data(), piece->size());
-    }
+    if (!error) error = fs_.Write(file.handle, bytes.data(), bytes.size());
     if (file.handle != kNoFile) {
       const std::error_code closed = file.Close();
       if (!error) error = closed;
