@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace varnick {
@@ -50,23 +51,32 @@ std::string FormatRecord(const DateParts& date, const TransitValues& values) {
 RecordStore::Id RecordStore::Add(const DateParts& date, const TransitValues& values, Id last) {
   line_.clear();
   AppendRecord(line_, date, values);
-  if (kBlockSize - used_ < line_.size()) {
-    // Left uninitialised: a page is touched only when a record lands on it.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlockSize, line_.size())));
+  const std::size_t size = sizeof(Header) + line_.size();
+  if (kBlockSize - used_ < size) {
+    // A record never spans two blocks; one too long for a block (only
+    // possible with absurd date parts) gets a block of its own. Left
+    // uninitialised: a page is touched only when a record lands on it.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlockSize, size)));
     used_ = 0;
   }
-  char* const text = blocks_.back().get() + used_;
-  std::memcpy(text, line_.data(), line_.size());
-  used_ += line_.size();
-
-  const auto id = static_cast<Id>(entries_.size());
-  entries_.push_back({text, static_cast<std::uint32_t>(line_.size()), kNone});
-  if (last != kNone) entries_[last].next = id;
+  const auto id = static_cast<Id>((blocks_.size() - 1) << kOffsetBits | used_);
+  const Header header{static_cast<std::uint32_t>(line_.size()), kNone};
+  char* const at = blocks_.back().get() + used_;
+  std::memcpy(at, &header, sizeof header);
+  std::memcpy(at + sizeof header, line_.data(), line_.size());
+  used_ += size;
+  if (last != kNone) std::memcpy(At(last) + offsetof(Header, next), &id, sizeof id);
   return id;
 }
 
 void RecordStore::AppendChain(Id first, std::string& out) const {
-  for (Id id = first; id != kNone; id = entries_[id].next) out.append(entries_[id].text, entries_[id].size);
+  for (Id id = first; id != kNone;) {
+    const char* const at = At(id);
+    Header header;
+    std::memcpy(&header, at, sizeof header);
+    out.append(at + sizeof header, header.size);
+    id = header.next;
+  }
 }
 
 }  // namespace varnick

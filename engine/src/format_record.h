@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +22,7 @@ std::string FormatRecord(const DateParts& date, const TransitValues& values);
 // The records of one data file are chained, first to last.
 class RecordStore {
  public:
-  using Id = std::uint32_t;
+  using Id = std::uint32_t;  // block number and offset in the block
   static constexpr Id kNone = ~Id{0};
 
   // Formats the record and chains it after `last` (kNone when it is the
@@ -33,16 +32,18 @@ class RecordStore {
   void AppendChain(Id first, std::string& out) const;
 
  private:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
-  struct Entry {
-    const char* text;
+  // Stands in front of each record in its block.
+  struct Header {
     std::uint32_t size;
     Id next;
   };
+  static constexpr unsigned kOffsetBits = 20;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;
+
+  char* At(Id id) const { return blocks_[id >> kOffsetBits].get() + (id & (kBlockSize - 1)); }
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = kBlockSize;  // bytes used in the last block
-  std::deque<Entry> entries_;
   std::string line_;
 };
 
