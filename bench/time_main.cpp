@@ -1,5 +1,6 @@
-// varnick-bench-time: runs one program and writes its wall time in seconds
-// and its peak resident memory in KiB to RESULT.
+// varnick-bench-time: runs one program and writes its wall time in seconds,
+// its peak resident memory in KiB and its processor time (user and system)
+// in seconds to RESULT.
 //
 //   varnick-bench-time RESULT PROGRAM [ARGS...]
 //
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
     std::perror("varnick-bench-time: result file");
     return 1;
   }
-  std::fprintf(result, "%.6f %ld\n", seconds, usage.ru_maxrss);
+  const auto processor = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+  std::fprintf(result, "%.6f %ld %.6f\n", seconds, usage.ru_maxrss,
+               processor(usage.ru_utime) + processor(usage.ru_stime));
   std::fclose(result);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
