@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <new>
 #include <cstring>
 
 namespace varnick {
@@ -48,35 +49,48 @@ std::string FormatRecord(const DateParts& date, const TransitValues& values) {
   return line;
 }
 
-RecordStore::Id RecordStore::Add(const DateParts& date, const TransitValues& values, Id last) {
-  line_.clear();
-  AppendRecord(line_, date, values);
-  const std::size_t size = sizeof(Header) + line_.size();
-  if (kBlockSize - used_ < size) {
-    // A record never spans two blocks; one too long for a block (only
-    // possible with absurd date parts) gets a block of its own. Left
-    // uninitialised: a page is touched only when a record lands on it.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlockSize, size)));
+struct RecordStore::Segment {
+  Segment* next = nullptr;
+  std::uint32_t size = 0;
+  std::uint32_t capacity = 0;
+
+  char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+RecordStore::Segment* RecordStore::NewSegment(std::size_t capacity) {
+  const std::size_t size = sizeof(Segment) + capacity;
+  used_ = (used_ + alignof(Segment) - 1) / alignof(Segment) * alignof(Segment);
+  if (used_ > kBlockSize || kBlockSize - used_ < size) {
+    // Left uninitialised: a page is touched only when a record lands on it.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
     used_ = 0;
   }
-  const auto id = static_cast<Id>((blocks_.size() - 1) << kOffsetBits | used_);
-  const Header header{static_cast<std::uint32_t>(line_.size()), kNone};
-  char* const at = blocks_.back().get() + used_;
-  std::memcpy(at, &header, sizeof header);
-  std::memcpy(at + sizeof header, line_.data(), line_.size());
+  auto* segment = new (blocks_.back().get() + used_) Segment;
+  segment->capacity = static_cast<std::uint32_t>(capacity);
   used_ += size;
-  if (last != kNone) std::memcpy(At(last) + offsetof(Header, next), &id, sizeof id);
-  return id;
+  return segment;
 }
 
-void RecordStore::AppendChain(Id first, std::string& out) const {
-  for (Id id = first; id != kNone;) {
-    const char* const at = At(id);
-    Header header;
-    std::memcpy(&header, at, sizeof header);
-    out.append(at + sizeof header, header.size);
-    id = header.next;
+void RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& values) {
+  line_.clear();
+  AppendRecord(line_, date, values);
+  std::string_view rest = line_;
+  while (!rest.empty()) {
+    Segment* last = chain.last;
+    if (!last || last->size == last->capacity) {
+      Segment* next = NewSegment(last ? std::min(std::size_t{2} * last->capacity, kLargestSegment) : kFirstSegment);
+      (last ? last->next : chain.first) = next;
+      chain.last = last = next;
+    }
+    const std::size_t count = std::min<std::size_t>(rest.size(), last->capacity - last->size);
+    std::memcpy(last->bytes() + last->size, rest.data(), count);
+    last->size += static_cast<std::uint32_t>(count);
+    rest.remove_prefix(count);
   }
+}
+
+void RecordStore::AppendChain(const Chain& chain, std::string& out) {
+  for (Segment* segment = chain.first; segment; segment = segment->next) out.append(segment->bytes(), segment->size);
 }
 
 }  // namespace varnick

@@ -17,30 +17,31 @@ void AppendRecord(std::string& out, const DateParts& date, const TransitValues& 
 
 std::string FormatRecord(const DateParts& date, const TransitValues& values);
 
-// The records of a run, in row order, in blocks that never move: holding a
-// day's records touches each page once and copies nothing as they grow.
-// The records of one data file are chained, first to last.
+// The records of a run, each data file's in a chain of segments carved
+// from large blocks that never move: records are copied once, each page is
+// touched once, and a data file's bytes lie together for writing. Each
+// segment is twice the size of the one before, up to a limit, so that a
+// file's last segment wastes little when it has few records and nothing
+// but untouched pages when it has many.
 class RecordStore {
  public:
-  using Id = std::uint32_t;  // block number and offset in the block
-  static constexpr Id kNone = ~Id{0};
+  struct Segment;
+  struct Chain {
+    Segment* first = nullptr;
+    Segment* last = nullptr;
+  };
 
-  // Formats the record and chains it after `last` (kNone when it is the
-  // first of its chain); returns it.
-  Id Add(const DateParts& date, const TransitValues& values, Id last);
-  // Appends the records of the chain that starts at `first` to `out`.
-  void AppendChain(Id first, std::string& out) const;
+  // Formats the record and adds it to the end of `chain`.
+  void Add(Chain& chain, const DateParts& date, const TransitValues& values);
+  // Appends the records of `chain` to `out`.
+  static void AppendChain(const Chain& chain, std::string& out);
 
  private:
-  // Stands in front of each record in its block.
-  struct Header {
-    std::uint32_t size;
-    Id next;
-  };
-  static constexpr unsigned kOffsetBits = 20;
-  static constexpr std::size_t kBlockSize = std::size_t{1} << kOffsetBits;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstSegment = 64;
+  static constexpr std::size_t kLargestSegment = 64 * 1024;
 
-  char* At(Id id) const { return blocks_[id >> kOffsetBits].get() + (id & (kBlockSize - 1)); }
+  Segment* NewSegment(std::size_t capacity);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = kBlockSize;  // bytes used in the last block

@@ -43,8 +43,7 @@ constexpr std::size_t kKeyWidth = 4;
 
 // A distinct symbol that can match rows: its data file's new lines.
 struct SymbolRows {
-  RecordStore::Id firstRecord = RecordStore::kNone;
-  RecordStore::Id lastRecord = RecordStore::kNone;
+  RecordStore::Chain records;
   int firstRow = 0;  // first matching row, counted from 1; 0 when none
   int failedRow = 0;  // first row that can't be converted; 0 when none
   std::string failure;
@@ -190,8 +189,7 @@ bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateS
       rows.failure = "row " + std::to_string(count) + ": " + failure->Describe();
       continue;
     }
-    rows.lastRecord = records_.Add(date_, values, rows.lastRecord);
-    if (rows.firstRecord == RecordStore::kNone) rows.firstRecord = rows.lastRecord;
+    records_.Add(rows.records, date_, values);
   }
   if (lines.error()) return UpdateFailed("cannot read " + path.string() + ": " + lines.error().message());
   if (std::error_code error = file.Close()) return UpdateFailed("cannot close " + path.string() + ": " + error.message());
@@ -261,7 +259,7 @@ bool UpdateRun::WriteTargets() {
   for (std::size_t i = 0; i < targets_.size(); ++i) {
     const Target& target = targets_[i];
     bytes.clear();
-    for (const SymbolRows* rows : target.pieces) records_.AppendChain(rows->firstRecord, bytes);
+    for (const SymbolRows* rows : target.pieces) RecordStore::AppendChain(rows->records, bytes);
     Report(target.path);
     OpenFile file(fs_);
     std::error_code error = fs_.OpenAppend(target.path, file.handle);
