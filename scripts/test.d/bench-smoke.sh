@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A few hundred generated rows through varnick-merge and through the bare-I/O
-# floor of scripts/bench: both must leave the same data files, byte for
-# byte, and the merge must record the transit file. Uses the debug build of
+# Generated trading days, from a few hundred rows to a full 32767, through
+# varnick-merge and through the bare-I/O floor of scripts/bench: both must
+# leave the same data files, byte for byte, and the merge must record the
+# transit file. The floor's bytes come from the generator's own model of the
+# conversion, so this checks the engine against it. Uses the debug build of
 # scripts/test. No timing.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
@@ -27,3 +29,4 @@ check_case() {
 check_case all-listed --seed 1 --rows 400 --symbols 30
 check_case few-listed --seed 2 --rows 300 --symbols 60 --matching 5
 check_case one-symbol --seed 3 --rows 200 --symbols 1 --history 0
+check_case full-day --seed 4 --rows 32767 --symbols 700  # records fill more than one block
