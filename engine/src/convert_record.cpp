@@ -140,6 +140,7 @@ void PriceText::Assign(std::string_view text) {
 void PriceText::Append(std::string_view text) {
   // Cannot overflow: a field holds at most 11 characters and each fraction
   // text at most 7, and the rules drop characters before they append.
+  if (text.empty()) return;  // an empty view may have no data at all
   std::memcpy(data_ + size_, text.data(), text.size());
   size_ = static_cast<std::uint8_t>(size_ + text.size());
 }

@@ -21,10 +21,7 @@ void AppendRecord(std::string& out, const DateParts& date, const TransitValues& 
   char* const line = size <= onStack.size() ? onStack.data() : (onHeap.resize(size), onHeap.data());
 
   char* at = line;
-  const auto put = [&at](std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    at += text.size();
-  };
+  const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
   put(date.month);
   *at++ = '/';
   put(date.day);
