@@ -125,8 +125,9 @@ TEST(ConvertRecord, ValuesLoseOnlyLeadingBlanks) {
 }
 
 TEST(FormatRecord, DateOfAnyStamp) {
+  const std::string row = TransitRow("ZB", "1", "2", "3", "4", "5", "6");  // the values are views into it
   TransitValues values;
-  ASSERT_FALSE(ConvertRecord(TransitRow("ZB", "1", "2", "3", "4", "5", "6"), values));
+  ASSERT_FALSE(ConvertRecord(row, values));
   EXPECT_EQ(FormatRecord(SplitDateStamp("0820.txt"), values), "08/20/.txt,1,2,3,4,5,6\r\n");
 }
 
