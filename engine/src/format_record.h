@@ -1,7 +1,10 @@
 // One data file line: date and the six values, joined by commas, CR LF.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "convert_record.h"
 #include "varnick/engine.h"
@@ -13,5 +16,36 @@ namespace varnick {
 void AppendRecord(std::string& out, const DateParts& date, const TransitValues& values);
 
 std::string FormatRecord(const DateParts& date, const TransitValues& values);
+
+// The records of a run, each data file's in a chain of segments carved
+// from large blocks that never move: records are copied once, each page is
+// touched once, and a data file's bytes lie together for writing. Each
+// segment is twice the size of the one before, up to a limit, so that a
+// file's last segment wastes little when it has few records and nothing
+// but untouched pages when it has many.
+class RecordStore {
+ public:
+  struct Segment;
+  struct Chain {
+    Segment* first = nullptr;
+    Segment* last = nullptr;
+  };
+
+  // Formats the record and adds it to the end of `chain`.
+  void Add(Chain& chain, const DateParts& date, const TransitValues& values);
+  // Appends the records of `chain` to `out`.
+  static void AppendChain(const Chain& chain, std::string& out);
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstSegment = 64;
+  static constexpr std::size_t kLargestSegment = 64 * 1024;
+
+  Segment* NewSegment(std::size_t capacity);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = kBlockSize;  // bytes used in the last block
+  std::string line_;
+};
 
 }  // namespace varnick

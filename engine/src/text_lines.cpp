@@ -12,7 +12,9 @@ LineReader::LineReader(Source source, std::size_t chunkSize)
 bool LineReader::Fill() {
   if (eof_ || error_) return false;
   if (begin_ > 0) {
-    buffer_.erase(0, begin_);
+    // Moves the unread bytes to the front but keeps the buffer's size, so
+    // that it is not cleared again on every fill.
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
   }

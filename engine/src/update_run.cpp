@@ -7,6 +7,7 @@
 // row is converted and every file name checked before the first byte is
 // appended, and a write that fails midway is undone, so that a failed run
 // leaves the data files and the last-update file as they were.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,10 +20,10 @@
 #include "journal.h"
 #include "last_update.h"
 #include "open_file.h"
-#include "whole_file.h"
 #include "symbol_name.h"
 #include "text_lines.h"
 #include "varnick/engine.h"
+#include "whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ constexpr std::size_t kKeyWidth = 4;
 
 // A distinct symbol that can match rows: its data file's new lines.
 struct SymbolRows {
-  std::string records;
+  RecordStore::Chain records;
   int firstRow = 0;  // first matching row, counted from 1; 0 when none
   int failedRow = 0;  // first row that can't be converted; 0 when none
   std::string failure;
@@ -59,7 +60,7 @@ struct SymbolEntry {
 // A data file that the run appends to.
 struct Target {
   fs::path path;
-  std::vector<const std::string*> pieces;  // appended in this order
+  std::vector<const SymbolRows*> pieces;  // appended in this order
   bool existed = false;
   std::uint64_t sizeBefore = 0;
 };
@@ -116,6 +117,7 @@ class UpdateRun {
 
   std::vector<SymbolEntry> entries_;
   std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
+  RecordStore records_;
   std::string symbolFileProblem_;
   std::vector<Target> targets_;
   std::filesystem::path journalPath_;
@@ -153,6 +155,7 @@ bool UpdateRun::ReadSymbolFile(std::string& text) {
 
 bool UpdateRun::ReadSymbols(const std::string& text) {
   DataItemReader reader(text);
+  entries_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1);  // a symbol a line, as a rule
   std::string symbol;
   while (!reader.AtEnd()) {
     if (reader.ReadDataItem(symbol) == DataItemReader::Status::UnterminatedQuote) {
@@ -194,7 +197,7 @@ bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateS
       rows.failure = "row " + std::to_string(count) + ": " + failure->Describe();
       continue;
     }
-    AppendRecord(rows.records, date_, values);
+    records_.Add(rows.records, date_, values);
   }
   if (lines.error()) return UpdateFailed("cannot read " + path.string() + ": " + lines.error().message());
   if (std::error_code error = file.Close()) return UpdateFailed("cannot close " + path.string() + ": " + error.message());
@@ -217,27 +220,39 @@ bool UpdateRun::CheckSymbols() {
 
 bool UpdateRun::PlanTargets() {
   const fs::path folder = ResolveCaseBlind(where_.DataFolder());
-  bool listed = false;
-  std::unordered_map<std::string, std::string> existing;  // lower-case name -> name on disk
   std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
+  std::vector<std::string> names;                         // each target's file name
+  const auto hasRows = [](const SymbolEntry& entry) { return entry.rows && entry.rows->firstRow != 0; };
+  const auto count = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), hasRows));
+  targets_.reserve(count);
+  names.reserve(count);
   for (const SymbolEntry& entry : entries_) {
-    if (!entry.rows || entry.rows->firstRow == 0) continue;
-    if (!listed) {
-      std::vector<std::string> names;
-      if (std::error_code error = fs_.List(folder, names)) {
-        return UpdateFailed("cannot open the data folder " + folder.string() + ": " + error.message());
-      }
-      for (std::string& name : names) existing.emplace(AsciiLower(name), std::move(name));
-      listed = true;
-    }
-    const std::string name = entry.symbol + ".txt";
-    const std::string lower = AsciiLower(name);
-    auto [slot, isNew] = targetOf.emplace(lower, targets_.size());
+    if (!hasRows(entry)) continue;
+    std::string name = entry.symbol + ".txt";
+    auto [slot, isNew] = targetOf.emplace(AsciiLower(name), targets_.size());
     if (isNew) {
-      const auto onDisk = existing.find(lower);
-      targets_.push_back({folder / PathFromText(onDisk == existing.end() ? name : onDisk->second), {}, false, 0});
+      targets_.push_back({});
+      names.push_back(std::move(name));
     }
-    targets_[slot->second].pieces.push_back(&entry.rows->records);
+    targets_[slot->second].pieces.push_back(entry.rows);
+  }
+
+  if (!targets_.empty()) {
+    // A data file that exists keeps its name on disk whatever its case; of
+    // several that differ only in case, the first listed. Only the targets
+    // are looked up, so a folder of thousands of files costs no index.
+    std::vector<std::string> listed;
+    if (std::error_code error = fs_.List(folder, listed)) {
+      return UpdateFailed("cannot open the data folder " + folder.string() + ": " + error.message());
+    }
+    std::vector<bool> onDisk(targets_.size(), false);
+    for (std::string& name : listed) {
+      const auto target = targetOf.find(AsciiLower(name));
+      if (target == targetOf.end() || onDisk[target->second]) continue;
+      onDisk[target->second] = true;
+      names[target->second] = std::move(name);
+    }
+    for (std::size_t i = 0; i < targets_.size(); ++i) targets_[i].path = folder / PathFromText(names[i]);
   }
 
   for (Target& target : targets_) {
@@ -253,15 +268,15 @@ bool UpdateRun::PlanTargets() {
 }
 
 bool UpdateRun::WriteTargets() {
+  std::string bytes;  // one data file's new bytes, written at once
   for (std::size_t i = 0; i < targets_.size(); ++i) {
     const Target& target = targets_[i];
+    bytes.clear();
+    for (const SymbolRows* rows : target.pieces) RecordStore::AppendChain(rows->records, bytes);
     Report(target.path.string());
     OpenFile file(fs_);
     std::error_code error = fs_.OpenAppend(target.path, file.handle);
-    for (const std::string* piece : target.pieces) {
-      if (error) break;
-      error = fs_.Write(file.handle, piece->data(), piece->size());
-    }
+    if (!error) error = fs_.Write(file.handle, bytes.data(), bytes.size());
     if (file.handle != kNoFile) {
       const std::error_code closed = file.Close();
       if (!error) error = closed;
