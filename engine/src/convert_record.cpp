@@ -31,32 +31,95 @@ std::string_view Cut(std::string_view row, std::size_t first, std::size_t width)
 }
 
 std::string_view WithoutLeadingBlanks(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string_view{} : text.substr(start);
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ') ++start;
+  return {text.data() + start, text.size() - start};
 }
 
 std::string_view LastChars(std::string_view text, std::size_t count) {
   return text.size() <= count ? text : text.substr(text.size() - count);
 }
 
+// The fraction texts of 0 to 99 thirty-seconds, for the one or two plain
+// digits that nearly every price has after its dash.
+class CommonFractions {
+ public:
+  CommonFractions() {
+    for (std::size_t n = 0; n < kCount; ++n) {
+      const std::string_view text = FractionText(static_cast<double>(n), texts_[n].data());
+      sizes_[n] = static_cast<std::uint8_t>(text.size());
+    }
+  }
+
+  // The text for `digits` when they are one or two digits and nothing else.
+  std::optional<std::string_view> Find(std::string_view digits) const {
+    std::size_t n = 0;
+    if (digits.empty() || digits.size() > 2) return std::nullopt;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return std::string_view(texts_[n].data(), sizes_[n]);
+  }
+
+ private:
+  static constexpr std::size_t kCount = 100;
+  std::array<std::array<char, 32>, kCount> texts_{};
+  std::array<std::uint8_t, kCount> sizes_{};
+};
+
+const CommonFractions& Fractions() {
+  static const CommonFractions fractions;
+  return fractions;
+}
+
 // Replaces the last `drop` characters of the price by the fraction text of
 // the number in `digits`, unless that text is "0".
 std::optional<ConvertFailure::Reason> ApplyFraction(PriceText& price, std::string_view digits,
                                                     std::size_t drop) {
-  const std::optional<double> n = NumericValue(digits);
-  if (!n) return ConvertFailure::Reason::NotANumber;
+  char buffer[32];
+  std::optional<std::string_view> fraction = Fractions().Find(digits);
+  if (!fraction) {
+    const std::optional<double> n = NumericValue(digits);
+    if (!n) return ConvertFailure::Reason::NotANumber;
+    fraction = FractionText(*n, buffer);
+  }
   if (price.size() < drop) return ConvertFailure::Reason::TooShort;
   price.DropBack(drop);
-  char buffer[32];
-  const std::string_view fraction = FractionText(*n, buffer);
-  if (fraction != "0") price.Append(fraction);
+  if (*fraction != "0") price.Append(*fraction);
   return std::nullopt;
+}
+
+// The shape of nearly every price, decided in one step: a field of three
+// characters or more that ends in a dash and one or two plain digits, or
+// has no dash in its last three. (With three characters or more, the cut
+// field and the field without blanks end alike.) False for anything else,
+// which the general rules decide.
+bool ConvertCommonPrice(std::string_view field, PriceText& price) {
+  if (field.size() < 3) return false;
+  const char* tail = field.data() + field.size() - 3;
+  std::size_t drop = 0;
+  if (tail[0] == '-') {
+    drop = 3;
+  } else if (tail[1] == '-') {
+    drop = 2;
+  } else {
+    price.Assign(field);
+    return true;
+  }
+  const std::optional<std::string_view> fraction = Fractions().Find({tail + 4 - drop, drop - 1});
+  if (!fraction) return false;
+  price.Assign(field.substr(0, field.size() - drop));
+  if (*fraction != "0") price.Append(*fraction);
+  return true;
 }
 
 std::optional<ConvertFailure> ConvertPrice(std::string_view row, int index, PriceText& price) {
   const PriceColumns& columns = kPrices[static_cast<std::size_t>(index)];
   const std::string_view cut = Cut(row, columns.first, columns.width);
   const std::string_view field = WithoutLeadingBlanks(cut);
+  if (ConvertCommonPrice(field, price)) return std::nullopt;
+
   const std::string_view tail = LastChars(columns.tailFromCut ? cut : field, 3);
   price.Assign(field);
 
@@ -77,7 +140,7 @@ void PriceText::Assign(std::string_view text) {
 void PriceText::Append(std::string_view text) {
   // Cannot overflow: a field holds at most 11 characters and each fraction
   // text at most 7, and the rules drop characters before they append.
-  if (text.empty()) return;  // an empty view may have no data pointer at all
+  if (text.empty()) return;  // an empty view may have no data at all
   std::memcpy(data_ + size_, text.data(), text.size());
   size_ = static_cast<std::uint8_t>(size_ + text.size());
 }
