@@ -22,13 +22,6 @@ namespace {
 
 constexpr std::string_view kHeader = "Varnick merge journal 1\n";
 
-std::string PathBytes(const fs::path& path) {
-  const std::u8string bytes = path.u8string();
-  return {bytes.begin(), bytes.end()};
-}
-
-fs::path PathFromBytes(std::string_view bytes) { return fs::path(std::u8string(bytes.begin(), bytes.end())); }
-
 void AppendField(std::string& out, std::string_view bytes) {
   out += std::to_string(bytes.size());
   out += ':';
@@ -73,36 +66,38 @@ bool IsMissing(std::error_code error) {
 std::string Describe(const fs::path& path, std::error_code error) { return path.string() + ": " + error.message(); }
 
 bool CheckFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
+  const fs::path path = PathFromJournal(file.path);
   FileInfo info;
-  if (std::error_code error = fs.Stat(file.path, info)) {
-    cause = "cannot open " + Describe(file.path, error);
+  if (std::error_code error = fs.Stat(path, info)) {
+    cause = "cannot open " + Describe(path, error);
     return false;
   }
   if (info.exists && !info.regular) {
-    cause = file.path.string() + " is not a file";
+    cause = path.string() + " is not a file";
     return false;
   }
   if (!file.created && !info.exists) {
-    cause = file.path.string() + " is missing";
+    cause = path.string() + " is missing";
     return false;
   }
   if (!file.created && info.size < file.size) {
-    cause = file.path.string() + " is shorter than before the merge";
+    cause = path.string() + " is shorter than before the merge";
     return false;
   }
   return true;
 }
 
 bool RestoreFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
+  const fs::path path = PathFromJournal(file.path);
   FileInfo info;
-  std::error_code error = fs.Stat(file.path, info);
+  std::error_code error = fs.Stat(path, info);
   if (!error && file.created && info.exists) {
-    error = fs.Remove(file.path);
+    error = fs.Remove(path);
     if (error == std::errc::no_such_file_or_directory) error.clear();
   } else if (!error && !file.created && info.size > file.size) {
-    error = fs.Truncate(file.path, file.size);
+    error = fs.Truncate(path, file.size);
   }
-  if (error) cause = "cannot restore " + Describe(file.path, error);
+  if (error) cause = "cannot restore " + Describe(path, error);
   return !error;
 }
 
@@ -126,10 +121,17 @@ bool RestoreLastUpdate(FileSystem& fs, const Journal& journal, std::string& caus
 
 }  // namespace
 
+std::string PathText(const fs::path& path) {
+  const std::u8string bytes = path.u8string();
+  return {bytes.begin(), bytes.end()};
+}
+
+fs::path PathFromJournal(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
 std::string EncodeJournal(const Journal& journal) {
   std::string out(kHeader);
   out += "last-update ";
-  AppendField(out, PathBytes(journal.lastUpdate));
+  AppendField(out, PathText(journal.lastUpdate));
   out += "\nbefore ";
   if (journal.lastUpdateBefore) {
     AppendField(out, *journal.lastUpdateBefore);
@@ -143,7 +145,7 @@ std::string EncodeJournal(const Journal& journal) {
     } else {
       out += "grown " + std::to_string(file.size) + ' ';
     }
-    AppendField(out, PathBytes(file.path));
+    AppendField(out, file.path);
     out += '\n';
   }
   out += "end " + std::to_string(journal.files.size()) + '\n';
@@ -159,7 +161,7 @@ std::optional<Journal> DecodeJournal(std::string_view text, std::string& problem
     return std::nullopt;
   }
   bool ok = in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
-  if (ok) journal.lastUpdate = PathFromBytes(field);
+  if (ok) journal.lastUpdate = PathFromJournal(field);
   if (ok && !in.Literal("none")) {
     ok = in.Field(field);
     journal.lastUpdateBefore = std::string(field);
@@ -175,7 +177,7 @@ std::optional<Journal> DecodeJournal(std::string_view text, std::string& problem
       break;
     }
     ok = ok && in.Field(field) && in.Literal("\n");
-    file.path = PathFromBytes(field);
+    file.path = std::string(field);
     journal.files.push_back(std::move(file));
   }
   std::uint64_t count = 0;
@@ -207,7 +209,7 @@ bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause) {
   std::set<fs::path> truncatedFolders;
   for (const Journal::File& file : journal.files) {
     if (!RestoreFile(fs, file, cause)) return false;
-    if (!file.created) truncatedFolders.insert(file.path.parent_path());
+    if (!file.created) truncatedFolders.insert(PathFromJournal(file.path).parent_path());
   }
   for (const fs::path& folder : truncatedFolders) {
     if (std::error_code error = fs.SyncFolder(folder)) {

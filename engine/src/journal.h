@@ -18,7 +18,7 @@ namespace varnick {
 
 struct Journal {
   struct File {
-    std::filesystem::path path;
+    std::string path;  // as PathText gives it
     bool created = false;     // the merge creates it; otherwise it appends to it
     std::uint64_t size = 0;   // size before the merge, for files appended to
   };
@@ -27,6 +27,12 @@ struct Journal {
   std::optional<std::string> lastUpdateBefore;  // its bytes; nullopt when it did not exist
   std::vector<File> files;
 };
+
+// A path as the journal keeps it, and back: its bytes in UTF-8 on Windows,
+// the bytes as they are elsewhere. Paths are kept as text because a run
+// over thousands of data files keeps one for each.
+std::string PathText(const std::filesystem::path& path);
+std::filesystem::path PathFromJournal(std::string_view text);
 
 std::string EncodeJournal(const Journal& journal);
 // Nullopt when the text is not a whole journal; `problem` says why.

@@ -59,7 +59,7 @@ struct SymbolEntry {
 
 // A data file that the run appends to.
 struct Target {
-  fs::path path;
+  std::string name;  // in the data folder: as on disk when it exists, else as written
   std::vector<const SymbolRows*> pieces;  // appended in this order
   bool existed = false;
   std::uint64_t sizeBefore = 0;
@@ -100,6 +100,7 @@ class UpdateRun {
   bool CloseJournal();
   bool RollBackAndFail(std::string cause);
 
+  fs::path PathOf(const Target& target) const { return dataFolder_ / PathFromText(target.name); }
   void Report(std::string_view text) {
     if (progress_) progress_(text);
   }
@@ -120,6 +121,7 @@ class UpdateRun {
   RecordStore records_;
   std::string symbolFileProblem_;
   std::vector<Target> targets_;
+  fs::path dataFolder_;
   std::filesystem::path journalPath_;
   Journal journal_;
   bool journalWritten_ = false;
@@ -219,21 +221,16 @@ bool UpdateRun::CheckSymbols() {
 }
 
 bool UpdateRun::PlanTargets() {
-  const fs::path folder = ResolveCaseBlind(where_.DataFolder());
+  const fs::path& folder = dataFolder_ = ResolveCaseBlind(where_.DataFolder());
   std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
-  std::vector<std::string> names;                         // each target's file name
   const auto hasRows = [](const SymbolEntry& entry) { return entry.rows && entry.rows->firstRow != 0; };
   const auto count = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), hasRows));
   targets_.reserve(count);
-  names.reserve(count);
   for (const SymbolEntry& entry : entries_) {
     if (!hasRows(entry)) continue;
     std::string name = entry.symbol + ".txt";
     auto [slot, isNew] = targetOf.emplace(AsciiLower(name), targets_.size());
-    if (isNew) {
-      targets_.push_back({});
-      names.push_back(std::move(name));
-    }
+    if (isNew) targets_.push_back({std::move(name), {}, false, 0});
     targets_[slot->second].pieces.push_back(entry.rows);
   }
 
@@ -250,17 +247,17 @@ bool UpdateRun::PlanTargets() {
       const auto target = targetOf.find(AsciiLower(name));
       if (target == targetOf.end() || onDisk[target->second]) continue;
       onDisk[target->second] = true;
-      names[target->second] = std::move(name);
+      targets_[target->second].name = std::move(name);
     }
-    for (std::size_t i = 0; i < targets_.size(); ++i) targets_[i].path = folder / PathFromText(names[i]);
   }
 
   for (Target& target : targets_) {
+    const fs::path path = PathOf(target);
     FileInfo info;
-    if (std::error_code error = fs_.Stat(target.path, info)) {
-      return UpdateFailed("cannot open " + target.path.string() + ": " + error.message());
+    if (std::error_code error = fs_.Stat(path, info)) {
+      return UpdateFailed("cannot open " + path.string() + ": " + error.message());
     }
-    if (info.exists && !info.regular) return UpdateFailed("cannot open " + target.path.string() + ": it is not a file");
+    if (info.exists && !info.regular) return UpdateFailed("cannot open " + path.string() + ": it is not a file");
     target.existed = info.exists;
     target.sizeBefore = info.size;
   }
@@ -273,21 +270,21 @@ bool UpdateRun::WriteTargets() {
     const Target& target = targets_[i];
     bytes.clear();
     for (const SymbolRows* rows : target.pieces) RecordStore::AppendChain(rows->records, bytes);
-    Report(target.path.string());
+    const fs::path path = PathOf(target);
+    Report(path.string());
     OpenFile file(fs_);
-    std::error_code error = fs_.OpenAppend(target.path, file.handle);
+    std::error_code error = fs_.OpenAppend(path, file.handle);
     if (!error) error = fs_.Write(file.handle, bytes.data(), bytes.size());
     if (file.handle != kNoFile) {
       const std::error_code closed = file.Close();
       if (!error) error = closed;
     }
-    if (error) return RollBackAndFail("cannot write " + target.path.string() + ": " + error.message());
+    if (error) return RollBackAndFail("cannot write " + path.string() + ": " + error.message());
   }
   if (!targets_.empty()) {
     // The data files must be on disk before the last-update file names
     // this merge.
-    const fs::path folder = targets_.front().path.parent_path();
-    if (std::error_code error = fs_.SyncFolder(folder)) {
+    if (std::error_code error = fs_.SyncFolder(dataFolder_)) {
       return RollBackAndFail("cannot flush the data files to disk: " + error.message());
     }
   }
@@ -313,7 +310,10 @@ bool UpdateRun::OpenJournal() {
   } else {
     journal_.lastUpdateBefore = std::move(before);
   }
-  for (const Target& target : targets_) journal_.files.push_back({target.path, !target.existed, target.sizeBefore});
+  journal_.files.reserve(targets_.size());
+  for (const Target& target : targets_) {
+    journal_.files.push_back({PathText(PathOf(target)), !target.existed, target.sizeBefore});
+  }
   std::string cause;
   if (!WriteJournal(fs_, journalPath_, journal_, cause)) return UpdateFailed(std::move(cause));
   journalWritten_ = true;

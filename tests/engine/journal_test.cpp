@@ -73,9 +73,9 @@ TEST_F(RecoveryTest, RollsBackWhatTheJournalNamesAndRestoresTheLastUpdateFile) {
   Journal journal;
   journal.lastUpdate = where_.LastUpdateFile();
   journal.lastUpdateBefore = ReadFile(where_.LastUpdateFile());
-  journal.files = {{DataFilePath(where_, "ZB"), false, fs::file_size(DataFilePath(where_, "ZB"))},
-                   {DataFilePath(where_, "US"), true, 0},
-                   {DataFilePath(where_, "ED"), true, 0}};  // never created
+  journal.files = {{PathText(DataFilePath(where_, "ZB")), false, fs::file_size(DataFilePath(where_, "ZB"))},
+                   {PathText(DataFilePath(where_, "US")), true, 0},
+                   {PathText(DataFilePath(where_, "ED")), true, 0}};  // never created
   WriteFile(journal_, EncodeJournal(journal));
   WriteFile(DataFilePath(where_, "ZB"), ReadFile(DataFilePath(where_, "ZB")) + "08/20/2000,1,2,3,4,5");  // torn
   WriteFile(DataFilePath(where_, "US"), "08/20/2000,1,2,3,4,5,6\r\n");
@@ -103,10 +103,10 @@ TEST_F(RecoveryTest, ALastUpdateFileThatDidNotExistIsRemoved) {
 TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
   Journal shorter;
   shorter.lastUpdate = where_.LastUpdateFile();
-  shorter.files = {{DataFilePath(where_, "ZB"), false, 1000000}};
+  shorter.files = {{PathText(DataFilePath(where_, "ZB")), false, 1000000}};
   Journal missing;
   missing.lastUpdate = where_.LastUpdateFile();
-  missing.files = {{DataFilePath(where_, "GONE"), false, 0}, {DataFilePath(where_, "ZB"), false, 0}};
+  missing.files = {{PathText(DataFilePath(where_, "GONE")), false, 0}, {PathText(DataFilePath(where_, "ZB")), false, 0}};
   const struct {
     std::string journal;
     std::string problem;
