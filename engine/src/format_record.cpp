@@ -59,7 +59,7 @@ RecordStore::Segment* RecordStore::NewSegment(std::size_t capacity) {
   used_ = (used_ + alignof(Segment) - 1) / alignof(Segment) * alignof(Segment);
   if (used_ > kBlockSize || kBlockSize - used_ < size) {
     // Left uninitialised: a page is touched only when a record lands on it.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    blocks_.push_back(NewMemoryBlock());
     used_ = 0;
   }
   auto* segment = new (blocks_.back().get() + used_) Segment;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert_record.h"
+#include "memory_block.h"
 #include "varnick/engine.h"
 
 namespace varnick {
@@ -37,13 +38,13 @@ class RecordStore {
   static void AppendChain(const Chain& chain, std::string& out);
 
  private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kBlockSize = kMemoryBlockSize;
   static constexpr std::size_t kFirstSegment = 64;
   static constexpr std::size_t kLargestSegment = 64 * 1024;
 
   Segment* NewSegment(std::size_t capacity);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<MemoryBlock> blocks_;
   std::size_t used_ = kBlockSize;  // bytes used in the last block
   std::string line_;
 };
