@@ -57,9 +57,10 @@ struct RecordStore::Segment {
 RecordStore::Segment* RecordStore::NewSegment(std::size_t capacity) {
   const std::size_t size = sizeof(Segment) + capacity;
   used_ = (used_ + alignof(Segment) - 1) / alignof(Segment) * alignof(Segment);
-  if (used_ > kBlockSize || kBlockSize - used_ < size) {
+  const std::size_t blockSize = blocks_.size() <= 1 ? kFirstBlockSize : kBlockSize;
+  if (blocks_.empty() || used_ > blockSize || blockSize - used_ < size) {
     // Left uninitialised: a page is touched only when a record lands on it.
-    blocks_.push_back(NewMemoryBlock());
+    blocks_.push_back(NewMemoryBlock(blocks_.empty() ? kFirstBlockSize : kBlockSize));
     used_ = 0;
   }
   auto* segment = new (blocks_.back().get() + used_) Segment;

@@ -38,14 +38,15 @@ class RecordStore {
   static void AppendChain(const Chain& chain, std::string& out);
 
  private:
-  static constexpr std::size_t kBlockSize = kMemoryBlockSize;
+  static constexpr std::size_t kFirstBlockSize = std::size_t{256} << 10;
+  static constexpr std::size_t kBlockSize = kHugePageSize;
   static constexpr std::size_t kFirstSegment = 64;
   static constexpr std::size_t kLargestSegment = 64 * 1024;
 
   Segment* NewSegment(std::size_t capacity);
 
   std::vector<MemoryBlock> blocks_;
-  std::size_t used_ = kBlockSize;  // bytes used in the last block
+  std::size_t used_ = 0;  // bytes used in the last block
   std::string line_;
 };
 

@@ -11,15 +11,16 @@ namespace varnick {
 
 void MemoryBlockFree::operator()(char* block) const { std::free(block); }
 
-MemoryBlock NewMemoryBlock() {
+MemoryBlock NewMemoryBlock(std::size_t size) {
+  const bool huge = size % kHugePageSize == 0;
 #ifdef _WIN32
-  void* block = std::malloc(kMemoryBlockSize);
+  void* block = std::malloc(size);
 #else
-  void* block = std::aligned_alloc(kMemoryBlockSize, kMemoryBlockSize);
+  void* block = huge ? std::aligned_alloc(kHugePageSize, size) : std::malloc(size);
 #endif
   if (!block) throw std::bad_alloc();
 #ifdef __linux__
-  ::madvise(block, kMemoryBlockSize, MADV_HUGEPAGE);  // a hint: without it, small pages
+  if (huge) ::madvise(block, size, MADV_HUGEPAGE);  // a hint: without it, small pages
 #endif
   return MemoryBlock(static_cast<char*>(block));
 }

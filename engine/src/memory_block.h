@@ -14,9 +14,11 @@ struct MemoryBlockFree {
 };
 using MemoryBlock = std::unique_ptr<char[], MemoryBlockFree>;
 
-inline constexpr std::size_t kMemoryBlockSize = std::size_t{2} << 20;  // one huge page on x86-64
+inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;  // on x86-64
 
-// An uninitialised block of kMemoryBlockSize bytes.
-MemoryBlock NewMemoryBlock();
+// An uninitialised block of `size` bytes; a multiple of kHugePageSize is
+// asked for as huge pages. A small run should not pay for zeroing a huge
+// page it hardly uses, so the first block of a run is small.
+MemoryBlock NewMemoryBlock(std::size_t size);
 
 }  // namespace varnick
