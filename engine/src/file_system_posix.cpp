@@ -1,6 +1,7 @@
 // The operating system's file operations on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,26 @@ class PosixFileSystem final : public FileSystem {
   std::error_code Remove(const std::filesystem::path& path) override {
     if (::unlink(path.c_str()) != 0) return LastError();
     SyncParent(path);
+    return {};
+  }
+
+  // An advisory lock on the folder itself: it creates nothing, and the
+  // system drops it when the process ends, however it ends.
+  std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) override {
+    out = kNoFile;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    int result;
+    do {
+      result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      const std::error_code error =
+          errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy) : LastError();
+      ::close(fd);
+      return error;
+    }
+    out = fd;
     return {};
   }
 

@@ -213,6 +213,22 @@ class WindowsFileSystem final : public FileSystem {
   }
 
   // The new name is on disk before MoveFileEx returns.
+  // A file in the folder that nobody else may open while it is held, and
+  // that the system removes when it is closed, however the process ends.
+  std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) override {
+    out = kNoFile;
+    const std::filesystem::path path = folder / L"varnick-merge.lock";
+    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD code = ::GetLastError();
+      if (code == ERROR_SHARING_VIOLATION) return std::make_error_code(std::errc::device_or_resource_busy);
+      return AsErrorCode(code);
+    }
+    out = reinterpret_cast<FileHandle>(file);
+    return {};
+  }
+
   std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     return ::MoveFileExW(from.c_str(), to.c_str(), flags) ? std::error_code{} : LastError();

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "last_update.h"
+#include "open_file.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -220,7 +221,24 @@ bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause) {
   return RestoreLastUpdate(fs, journal, cause);
 }
 
+bool IsMissingFolder(std::error_code error) { return IsMissing(error); }
+
+std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& out) {
+  return fs.Lock(ResolveCaseBlind(where.LastUpdateFile()).parent_path(), out);
+}
+
 bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause) {
+  OpenFile lock(fs);
+  const std::error_code error = LockMerges(fs, where, lock.handle);
+  if (error == std::errc::device_or_resource_busy) return true;  // its journal belongs to a running merge
+  if (error && !IsMissing(error)) {
+    if (cause) *cause = "cannot lock " + Describe(ResolveCaseBlind(where.DorvaneFolder()), error);
+    return false;
+  }
+  return RollBackLeftovers(fs, where, cause);
+}
+
+bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause) {
   const fs::path path = JournalPath(where);
   std::string problem;
   auto fail = [&] {

@@ -51,7 +51,18 @@ bool WriteJournal(FileSystem& fs, const std::filesystem::path& path, const Journ
 // it was cut off finishes the job. It does not remove the journal.
 bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause);
 
-// Rolls back what a journal left at `where` describes and removes it.
+// Takes the lock that lets one merge at a time change the files at `where`
+// (see FileSystem::Lock). A missing folder gives an error that
+// IsMissingFolder accepts: there is nothing to protect.
+std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& out);
+bool IsMissingFolder(std::error_code error);
+
+// Rolls back what a journal left at `where` describes and removes it; the
+// caller holds the merge lock.
+bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause);
+
+// The same under the merge lock. While another merge holds the lock, its
+// journal is its own and nothing is rolled back.
 bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause);
 
 }  // namespace varnick

@@ -89,6 +89,8 @@ class UpdateRun {
   UpdateResult Run(std::string_view transitPath, std::string_view dateStamp);
 
  private:
+  bool Lock(OpenFile& lock);
+  bool RecoverLeftovers();
   bool ReadSymbolFile(std::string& text);
   bool ReadSymbols(const std::string& text);
   bool ScanTransit(std::string_view transitPath, std::string_view dateStamp);
@@ -130,17 +132,30 @@ class UpdateRun {
 UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateStamp) {
   date_ = SplitDateStamp(dateStamp);
   std::string symbolText;
-  std::string recoveryProblem;
-  if (!RecoverInterruptedRun(fs_, where_, &recoveryProblem)) {
-    UpdateFailed(std::move(recoveryProblem));
-  } else if (ReadSymbolFile(symbolText) && ReadSymbols(symbolText) && ScanTransit(transitPath, dateStamp) &&
-             CheckSymbols() && PlanTargets() && OpenJournal() && WriteTargets() && CommitLastUpdate(dateStamp) &&
-             CloseJournal()) {
+  OpenFile lock(fs_);
+  if (Lock(lock) && RecoverLeftovers() && ReadSymbolFile(symbolText) && ReadSymbols(symbolText) &&
+      ScanTransit(transitPath, dateStamp) && CheckSymbols() && PlanTargets() && OpenJournal() && WriteTargets() &&
+      CommitLastUpdate(dateStamp) && CloseJournal()) {
     Report(kUpdateCompleted);
   } else {
     Report(result_.Message());
   }
   return result_;
+}
+
+// One merge at a time: another one's journal must not be taken for one left
+// behind, nor its appends mixed with ours.
+bool UpdateRun::Lock(OpenFile& lock) {
+  const std::error_code error = LockMerges(fs_, where_, lock.handle);
+  if (!error || IsMissingFolder(error)) return true;
+  const std::string folder = ResolveCaseBlind(where_.DorvaneFolder()).string();
+  if (error == std::errc::device_or_resource_busy) return UpdateFailed("another merge into " + folder + " is running");
+  return UpdateFailed("cannot lock " + folder + ": " + error.message());
+}
+
+bool UpdateRun::RecoverLeftovers() {
+  std::string cause;
+  return RollBackLeftovers(fs_, where_, &cause) || UpdateFailed(std::move(cause));
 }
 
 bool UpdateRun::ReadSymbolFile(std::string& text) {

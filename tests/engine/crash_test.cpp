@@ -64,7 +64,15 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
   for (int k = 1; k <= static_cast<int>(operations.size()); ++k) {
     SCOPED_TRACE("stopped at operation " + std::to_string(k));
     FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
-    EXPECT_THROW(Merge(stopping), ProcessStopped);
+    bool stopped = false;
+    try {
+      Merge(stopping);
+    } catch (const ProcessStopped&) {
+      stopped = true;
+    }
+    // A stop at the last operation, the closing of the merge lock, takes
+    // effect at the next operation, and there is none.
+    EXPECT_EQ(stopped, k < static_cast<int>(operations.size()));
     std::string cause;
     ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), k <= commit ? before_ : after);
@@ -121,8 +129,8 @@ TEST_F(CutOffMergeTest, FailureOfAnyOperationLeavesBeforeOrAfter) {
         // Only a failure to close a file that was only read can pass unseen.
         EXPECT_TRUE(op == Op::Close) << result.cause;
       } else {
-        EXPECT_EQ(result.Message(), op == Op::OpenRead && k == 4 ? "Symbol file not found!" : "Update file not found!")
-            << result.cause;
+        const bool symbolFile = operations[static_cast<std::size_t>(k) - 1] == std::pair{Op::OpenRead, where_.SymbolFile()};
+        EXPECT_EQ(result.Message(), symbolFile ? "Symbol file not found!" : "Update file not found!") << result.cause;
         EXPECT_FALSE(result.cause.empty());
         EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_) << result.cause;
       }

@@ -14,7 +14,7 @@
 
 namespace varnick::testing {
 
-enum class Op { OpenRead, Read, OpenAppend, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate, Remove, Rename, Any };
+enum class Op { OpenRead, Read, OpenAppend, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate, Remove, Rename, Lock, Any };
 
 struct ProcessStopped {};
 
@@ -52,11 +52,12 @@ class FaultyFileSystem final : public FileSystem {
     return Hit(Op::OpenReplace, path) ? error_ : real_.OpenReplace(path, out);
   }
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
-    if (stop_ && Due(Op::Write)) {
-      real_.Write(file, data, size / 2);
+    if (!Due(Op::Write)) return real_.Write(file, data, size);
+    if (stop_) {
+      real_.Write(file, data, size / 2);  // torn
       Stop();
     }
-    return Hit(Op::Write) ? error_ : real_.Write(file, data, size);
+    return error_;
   }
   std::error_code Sync(FileHandle file) override { return Hit(Op::Sync) ? error_ : real_.Sync(file); }
   // Closing may happen in a destructor, which must not throw: a stop there
@@ -84,6 +85,9 @@ class FaultyFileSystem final : public FileSystem {
   }
   std::error_code Remove(const std::filesystem::path& path) override {
     return Hit(Op::Remove, path) ? error_ : real_.Remove(path);
+  }
+  std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) override {
+    return Hit(Op::Lock, folder) ? error_ : real_.Lock(folder, out);
   }
   std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return Hit(Op::Rename, to) ? error_ : real_.Rename(from, to);

@@ -143,3 +143,34 @@ TEST_F(RecoveryTest, NothingToDoWithoutAJournalOrEvenADorvaneFolder) {
 
 }  // namespace
 }  // namespace varnick
+
+namespace varnick {
+namespace {
+
+// One merge at a time: while another holds the lock, its journal is a live
+// one, not one left behind, and a second merge must not start.
+TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
+  Journal live;
+  live.lastUpdate = where_.LastUpdateFile();
+  live.files = {{PathText(DataFilePath(where_, "ZB")), false, 0}};
+  WriteFile(journal_, EncodeJournal(live));
+  const auto before = testing::Snapshot(where_.DorvaneFolder());
+
+  FileHandle lock = kNoFile;
+  ASSERT_FALSE(RealFileSystem().Lock(where_.DorvaneFolder(), lock));
+  std::string cause;
+  EXPECT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+  const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
+  EXPECT_EQ(result.Message(), "Update file not found!");
+  EXPECT_EQ(result.cause, "another merge into " + where_.DorvaneFolder().string() + " is running");
+  EXPECT_EQ(testing::Snapshot(where_.DorvaneFolder()), before);
+  RealFileSystem().Close(lock);
+
+  // Once it has ended (here: cut off), its journal is rolled back.
+  ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+  EXPECT_FALSE(fs::exists(journal_));
+  EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), "");
+}
+
+}  // namespace
+}  // namespace varnick

@@ -45,6 +45,11 @@ class FileSystem {
   virtual std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) = 0;
   // Removes the file; the removal is durable when it returns.
   virtual std::error_code Remove(const std::filesystem::path& path) = 0;
+  // Takes the merge lock of `folder` for this process: one merge at a time
+  // into the files of a folder. Held until `out` is closed; fails with
+  // errc::device_or_resource_busy while another holds it. Leaves no file
+  // behind.
+  virtual std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) = 0;
   // Replaces `to` by `from` in one step: a reader sees the old or the new
   // file, and the new name is durable when it returns.
   virtual std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
