@@ -12,16 +12,14 @@ namespace varnick {
 void MemoryBlockFree::operator()(char* block) const { std::free(block); }
 
 MemoryBlock NewMemoryBlock(std::size_t size) {
+#ifdef __linux__
   const bool huge = size % kHugePageSize == 0;
-#ifdef _WIN32
-  void* block = std::malloc(size);
-#else
   void* block = huge ? std::aligned_alloc(kHugePageSize, size) : std::malloc(size);
+  if (block && huge) ::madvise(block, size, MADV_HUGEPAGE);  // a hint: without it, small pages
+#else
+  void* block = std::malloc(size);
 #endif
   if (!block) throw std::bad_alloc();
-#ifdef __linux__
-  if (huge) ::madvise(block, size, MADV_HUGEPAGE);  // a hint: without it, small pages
-#endif
   return MemoryBlock(static_cast<char*>(block));
 }
 

@@ -163,8 +163,8 @@ TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
   const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
   EXPECT_EQ(result.Message(), "Update file not found!");
   EXPECT_EQ(result.cause, "another merge into " + where_.DorvaneFolder().string() + " is running");
+  RealFileSystem().Close(lock);  // on Windows the lock is a file, gone once closed
   EXPECT_EQ(testing::Snapshot(where_.DorvaneFolder()), before);
-  RealFileSystem().Close(lock);
 
   // Once it has ended (here: cut off), its journal is rolled back.
   ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
