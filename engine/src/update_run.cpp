@@ -96,6 +96,8 @@ class UpdateRun {
   bool ScanTransit(std::string_view transitPath, std::string_view dateStamp);
   bool CheckSymbols();
   bool PlanTargets();
+  bool FindDataFiles(const std::unordered_map<std::string, std::size_t>& targetOf);
+  bool StatTarget(Target& target);
   bool OpenJournal();
   bool WriteTargets();
   bool CommitLastUpdate(std::string_view dateStamp);
@@ -236,7 +238,7 @@ bool UpdateRun::CheckSymbols() {
 }
 
 bool UpdateRun::PlanTargets() {
-  const fs::path& folder = dataFolder_ = ResolveCaseBlind(where_.DataFolder());
+  dataFolder_ = ResolveCaseBlind(where_.DataFolder());
   std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
   const auto hasRows = [](const SymbolEntry& entry) { return entry.rows && entry.rows->firstRow != 0; };
   const auto count = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), hasRows));
@@ -249,33 +251,46 @@ bool UpdateRun::PlanTargets() {
     targets_[slot->second].pieces.push_back(entry.rows);
   }
 
-  if (!targets_.empty()) {
-    // A data file that exists keeps its name on disk whatever its case; of
-    // several that differ only in case, the first listed. Only the targets
-    // are looked up, so a folder of thousands of files costs no index.
-    std::vector<std::string> listed;
-    if (std::error_code error = fs_.List(folder, listed)) {
-      return UpdateFailed("cannot open the data folder " + folder.string() + ": " + error.message());
-    }
-    std::vector<bool> onDisk(targets_.size(), false);
-    for (std::string& name : listed) {
-      const auto target = targetOf.find(AsciiLower(name));
-      if (target == targetOf.end() || onDisk[target->second]) continue;
-      onDisk[target->second] = true;
-      targets_[target->second].name = std::move(name);
-    }
-  }
+  return FindDataFiles(targetOf);
+}
 
-  for (Target& target : targets_) {
-    const fs::path path = PathOf(target);
-    FileInfo info;
-    if (std::error_code error = fs_.Stat(path, info)) {
-      return UpdateFailed("cannot open " + path.string() + ": " + error.message());
-    }
-    if (info.exists && !info.regular) return UpdateFailed("cannot open " + path.string() + ": it is not a file");
-    target.existed = info.exists;
-    target.sizeBefore = info.size;
+// A data file that exists keeps its name on disk whatever its case: the
+// name as written when it exists, otherwise the first listed that differs
+// only in case. The folder is listed only when some name is not found as
+// written, and only those names are looked up in the listing.
+bool UpdateRun::FindDataFiles(const std::unordered_map<std::string, std::size_t>& targetOf) {
+  std::vector<bool> found(targets_.size(), false);
+  bool someMissing = false;
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    if (!StatTarget(targets_[i])) return false;
+    found[i] = targets_[i].existed;
+    someMissing = someMissing || !found[i];
   }
+  if (!someMissing) return true;
+
+  std::vector<std::string> listed;
+  if (std::error_code error = fs_.List(dataFolder_, listed)) {
+    return UpdateFailed("cannot open the data folder " + dataFolder_.string() + ": " + error.message());
+  }
+  for (std::string& name : listed) {
+    const auto target = targetOf.find(AsciiLower(name));
+    if (target == targetOf.end() || found[target->second]) continue;
+    found[target->second] = true;
+    targets_[target->second].name = std::move(name);
+    if (!StatTarget(targets_[target->second])) return false;
+  }
+  return true;
+}
+
+bool UpdateRun::StatTarget(Target& target) {
+  const fs::path path = PathOf(target);
+  FileInfo info;
+  if (std::error_code error = fs_.Stat(path, info)) {
+    return UpdateFailed("cannot open " + path.string() + ": " + error.message());
+  }
+  if (info.exists && !info.regular) return UpdateFailed("cannot open " + path.string() + ": it is not a file");
+  target.existed = info.exists;
+  target.sizeBefore = info.size;
   return true;
 }
 

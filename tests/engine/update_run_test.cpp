@@ -119,6 +119,17 @@ TEST_F(UpdateRunTest, FileNamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(Snapshot(dorvane).size(), 4u);  // nothing created beside them
 }
 
+// Of two data files that differ only in case, the one named as the symbol
+// is written is used.
+TEST_F(UpdateRunTest, TheNameAsWrittenWinsOverOneOfOtherCase) {
+  WriteFile(where_.DataFolder() / "zb.txt", "lower\r\n");
+  WriteFile(where_.DataFolder() / "ZB.txt", "upper\r\n");
+  Symbols("ZB\r\n");
+  ASSERT_TRUE(Run(Transit(Lines({kZb1}))).ok());
+  EXPECT_EQ(ReadFile(where_.DataFolder() / "ZB.txt"), "upper\r\n" + kZb1Record);
+  EXPECT_EQ(ReadFile(where_.DataFolder() / "zb.txt"), "lower\r\n");
+}
+
 TEST_F(UpdateRunTest, NewSymbolsOfDifferentCaseShareTheFileOfTheFirst) {
   Symbols("ZB\r\nzb\r\n");
   const std::string lower = TransitRow("zb", "1", "2", "3", "4", "5", "6");
