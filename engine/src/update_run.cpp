@@ -255,8 +255,8 @@ bool UpdateRun::PlanTargets() {
 }
 
 // A data file that exists keeps its name on disk whatever its case: the
-// name as written when it exists, otherwise the first listed that differs
-// only in case. The folder is listed only when some name is not found as
+// name as written when it exists, otherwise the first by byte order of
+// those that differ from it only in case. The folder is listed only when some name is not found as
 // written, and only those names are looked up in the listing.
 bool UpdateRun::FindDataFiles(const std::unordered_map<std::string, std::size_t>& targetOf) {
   std::vector<bool> found(targets_.size(), false);
@@ -272,12 +272,16 @@ bool UpdateRun::FindDataFiles(const std::unordered_map<std::string, std::size_t>
   if (std::error_code error = fs_.List(dataFolder_, listed)) {
     return UpdateFailed("cannot open the data folder " + dataFolder_.string() + ": " + error.message());
   }
+  std::vector<bool> variant(targets_.size(), false);  // named after a listed file of other case
   for (std::string& name : listed) {
     const auto target = targetOf.find(AsciiLower(name));
     if (target == targetOf.end() || found[target->second]) continue;
-    found[target->second] = true;
-    targets_[target->second].name = std::move(name);
-    if (!StatTarget(targets_[target->second])) return false;
+    Target& matched = targets_[target->second];
+    if (!variant[target->second] || name < matched.name) matched.name = std::move(name);
+    variant[target->second] = true;
+  }
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    if (variant[i] && !StatTarget(targets_[i])) return false;
   }
   return true;
 }

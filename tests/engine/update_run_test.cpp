@@ -119,14 +119,24 @@ TEST_F(UpdateRunTest, FileNamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(Snapshot(dorvane).size(), 4u);  // nothing created beside them
 }
 
-// Of two data files that differ only in case, the one named as the symbol
-// is written is used.
+// Of data files that differ only in case, the one named as the symbol is
+// written is used, else the first by byte order, as for every other file.
 TEST_F(UpdateRunTest, TheNameAsWrittenWinsOverOneOfOtherCase) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows names that differ only in case are one file";
+#endif
   WriteFile(where_.DataFolder() / "zb.txt", "lower\r\n");
   WriteFile(where_.DataFolder() / "ZB.txt", "upper\r\n");
   Symbols("ZB\r\n");
   ASSERT_TRUE(Run(Transit(Lines({kZb1}))).ok());
   EXPECT_EQ(ReadFile(where_.DataFolder() / "ZB.txt"), "upper\r\n" + kZb1Record);
+  EXPECT_EQ(ReadFile(where_.DataFolder() / "zb.txt"), "lower\r\n");
+
+  // Without one named as written, the first by byte order.
+  fs::remove(where_.DataFolder() / "ZB.txt");
+  WriteFile(where_.DataFolder() / "Zb.txt", "mixed\r\n");
+  ASSERT_TRUE(Run(Transit(Lines({kZb1}), "08212000.txt")).ok());
+  EXPECT_EQ(ReadFile(where_.DataFolder() / "Zb.txt"), "mixed\r\n" + std::string(kZb1Record).replace(3, 2, "21"));
   EXPECT_EQ(ReadFile(where_.DataFolder() / "zb.txt"), "lower\r\n");
 }
 
