@@ -59,11 +59,6 @@ class JournalParser {
   std::string_view rest_;
 };
 
-// Nothing at that path, not even the folders above it.
-bool IsMissing(std::error_code error) {
-  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-}
-
 std::string Describe(const fs::path& path, std::error_code error) { return path.string() + ": " + error.message(); }
 
 bool CheckFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
@@ -221,7 +216,9 @@ bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause) {
   return RestoreLastUpdate(fs, journal, cause);
 }
 
-bool IsMissingFolder(std::error_code error) { return IsMissing(error); }
+bool IsMissing(std::error_code error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
 
 std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& out) {
   return fs.Lock(ResolveCaseBlind(where.LastUpdateFile()).parent_path(), out);

@@ -53,9 +53,11 @@ bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause);
 
 // Takes the lock that lets one merge at a time change the files at `where`
 // (see FileSystem::Lock). A missing folder gives an error that
-// IsMissingFolder accepts: there is nothing to protect.
+// IsMissing accepts: there is nothing to protect.
 std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& out);
-bool IsMissingFolder(std::error_code error);
+
+// Nothing at that path, not even the folders above it.
+bool IsMissing(std::error_code error);
 
 // Rolls back what a journal left at `where` describes and removes it; the
 // caller holds the merge lock.

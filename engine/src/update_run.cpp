@@ -149,7 +149,7 @@ UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateS
 // behind, nor its appends mixed with ours.
 bool UpdateRun::Lock(OpenFile& lock) {
   const std::error_code error = LockMerges(fs_, where_, lock.handle);
-  if (!error || IsMissingFolder(error)) return true;
+  if (!error || IsMissing(error)) return true;
   const std::string folder = ResolveCaseBlind(where_.DorvaneFolder()).string();
   if (error == std::errc::device_or_resource_busy) return UpdateFailed("another merge into " + folder + " is running");
   return UpdateFailed("cannot lock " + folder + ": " + error.message());
