@@ -65,11 +65,15 @@ QByteArray BuiltInDocument(Document document) {
 }
 
 bool ProvisionDataFolder(const Locations& where, QString* cause) {
-  if (Exists(where.DorvaneFolder())) return true;
-  return CreateFolder(where.DataFolder(), cause) &&
-         CreateFile(where.HelpDocument(), BuiltInDocument(Document::Help), cause) &&
-         CreateFile(where.AboutDocument(), BuiltInDocument(Document::About), cause) &&
-         CreateFile(where.SymbolFile(), {}, cause);
+  const QByteArray help = BuiltInDocument(Document::Help);
+  const QByteArray about = BuiltInDocument(Document::About);
+  std::string why;
+  if (ProvisionDorvaneFolder(where, {help.constData(), static_cast<std::size_t>(help.size())},
+                             {about.constData(), static_cast<std::size_t>(about.size())}, &why)) {
+    return true;
+  }
+  if (cause) *cause = FromEngineText(why);
+  return false;
 }
 
 QString EnsureDocument(const Locations& where, Document document) {

@@ -14,7 +14,7 @@ enum class Document { Help, About };
 // The built-in copy of a document (RTF).
 QByteArray BuiltInDocument(Document document);
 
-// First start: when the data folder does not exist, creates it with its
+// Every start: creates whatever is missing of the Dorvane folder, its
 // Datafile folder, both documents and an empty symbol file. False (with
 // the reason in `cause`) when something could not be created.
 bool ProvisionDataFolder(const Locations& where, QString* cause = nullptr);

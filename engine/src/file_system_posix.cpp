@@ -63,6 +63,10 @@ class PosixFileSystem final : public FileSystem {
     return Open(path, O_WRONLY | O_APPEND | O_CREAT, out);
   }
 
+  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
+    return Open(path, O_WRONLY | O_CREAT | O_EXCL, out);
+  }
+
   std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
     return Open(path, O_WRONLY | O_TRUNC | O_CREAT, out);
   }

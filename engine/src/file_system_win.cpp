@@ -106,6 +106,12 @@ class WindowsFileSystem final : public FileSystem {
     return error;
   }
 
+  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
+    const std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, 0, out);
+    if (!error) Written(path);
+    return error;
+  }
+
   std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
     const std::error_code error = Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, out);
     if (!error) Written(path);

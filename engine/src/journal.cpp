@@ -224,7 +224,8 @@ std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& o
   return fs.Lock(ResolveCaseBlind(where.LastUpdateFile()).parent_path(), out);
 }
 
-bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause) {
+bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause, std::string* notice) {
+  if (notice) notice->clear();
   OpenFile lock(fs);
   const std::error_code error = LockMerges(fs, where, lock.handle);
   if (error == std::errc::device_or_resource_busy) return true;  // its journal belongs to a running merge
@@ -267,8 +268,8 @@ bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* caus
   return true;
 }
 
-bool RecoverInterruptedRun(const Locations& where, std::string* cause) {
-  return RecoverInterruptedRun(RealFileSystem(), where, cause);
+bool RecoverInterruptedRun(const Locations& where, std::string* cause, std::string* notice) {
+  return RecoverInterruptedRun(RealFileSystem(), where, cause, notice);
 }
 
 }  // namespace varnick

@@ -65,6 +65,7 @@ bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* caus
 
 // The same under the merge lock. While another merge holds the lock, its
 // journal is its own and nothing is rolled back.
-bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause);
+bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause,
+                           std::string* notice = nullptr);
 
 }  // namespace varnick

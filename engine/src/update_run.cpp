@@ -109,7 +109,8 @@ class UpdateRun {
     if (progress_) progress_(text);
   }
   bool Fail(Outcome outcome, std::string cause) {
-    result_ = {outcome, std::move(cause)};
+    result_.outcome = outcome;
+    result_.cause = std::move(cause);
     return false;
   }
   bool UpdateFailed(std::string cause) { return Fail(Outcome::UpdateFileNotFound, std::move(cause)); }

@@ -14,7 +14,7 @@
 
 namespace varnick::testing {
 
-enum class Op { OpenRead, Read, OpenAppend, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate, Remove, Rename, Lock, Any };
+enum class Op { OpenRead, Read, OpenAppend, OpenNew, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate, Remove, Rename, Lock, Any };
 
 struct ProcessStopped {};
 
@@ -47,6 +47,9 @@ class FaultyFileSystem final : public FileSystem {
   }
   std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) override {
     return Hit(Op::OpenAppend, path) ? error_ : real_.OpenAppend(path, out);
+  }
+  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
+    return Hit(Op::OpenNew, path) ? error_ : real_.OpenNew(path, out);
   }
   std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
     return Hit(Op::OpenReplace, path) ? error_ : real_.OpenReplace(path, out);

@@ -276,12 +276,15 @@ class MainWindowTest : public QObject {
     QVERIFY(BuiltInDocument(Document::About).contains(VARNICK_VERSION));
   }
 
+  // A user who made the folder and the symbol file before the first start
+  // still gets the rest of the set; nothing that is there changes.
   void existingFilesAreNeverOverwritten() {
     WriteBytes(Home("Dorvane/Ahelpfil.rtf"), "my help");
     WriteBytes(Home("Dorvane/dvsymbol.txt"), "ZB\r\n");
     Open();
-    QVERIFY(!QFile::exists(Home("Dorvane/Datafile")));  // the folder was there: no provisioning
-    QVERIFY(!QFile::exists(Home("Dorvane/Aboutfil.rtf")));
+    QVERIFY(QFileInfo(Home("Dorvane/Datafile")).isDir());
+    QCOMPARE(ReadBytes(Home("Dorvane/Aboutfil.rtf")), BuiltInDocument(Document::About));
+    QFile::remove(Home("Dorvane/Aboutfil.rtf"));
     Button("cmdHelp")->click();
     Button("cmdAbout")->click();
     Button("cmdEdit")->click();

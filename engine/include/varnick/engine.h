@@ -81,7 +81,19 @@ std::optional<std::string> ReadLastUpdate(const Locations& where, std::string* c
 // false, `cause` (when given) says what could not be read or undone, and
 // nothing has been changed. RunUpdate does this itself before it starts;
 // the window calls it when it loads.
-bool RecoverInterruptedRun(const Locations& where, std::string* cause = nullptr);
+// When it rolled a merge back, `notice` (when given) says so, naming the
+// transit file of that merge ("rolled back an interrupted merge of
+// 08202000.txt: merge it again"); otherwise it is left empty.
+bool RecoverInterruptedRun(const Locations& where, std::string* cause = nullptr, std::string* notice = nullptr);
+
+// ------------------------------------------------------------ provisioning
+
+// Creates whatever is missing of the Dorvane folder's set: the folder, its
+// Datafile folder, the help and about documents (with the bytes given) and
+// an empty symbol file. Never changes a file that exists. False with
+// `cause` when something could not be created.
+bool ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument,
+                            std::string* cause = nullptr);
 
 // ---------------------------------------------------------------- the run
 
@@ -90,6 +102,12 @@ enum class Outcome { Completed, SymbolFileNotFound, UpdateFileNotFound };
 struct UpdateResult {
   Outcome outcome = Outcome::Completed;
   std::string cause;  // empty on success; otherwise what exactly went wrong
+  // A completed run: one line on what it merged, such as "3 of 4 symbols
+  // merged, 1,520 lines; no rows for XX".
+  std::string summary;
+  // Set when the run first rolled back a merge that had been cut off:
+  // "rolled back an interrupted merge of 08202000.txt: merge it again".
+  std::string notice;
 
   bool ok() const { return outcome == Outcome::Completed; }
   // The text the progress label holds at the end of the run.

@@ -29,6 +29,9 @@ class FileSystem {
   virtual std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Opens for appending, creating the file when it is missing.
   virtual std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) = 0;
+  // Creates a new file for writing; fails with errc::file_exists when any
+  // entry (a file, a folder, a link even to nothing) has that name.
+  virtual std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) = 0;
   // Creates the file, or empties it when it exists, for writing.
   virtual std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) = 0;
   // Writes all `size` bytes or fails.
