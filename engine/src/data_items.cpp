@@ -1,10 +1,15 @@
 #include "data_items.h"
 
 namespace varnick {
+namespace {
+
+constexpr std::string_view kDelimiters = ",\r\n";  // a comma, or a line end: CR LF, CR or LF
+
+}  // namespace
 
 void DataItemReader::ConsumeDelimiter() {
   if (pos_ >= text_.size()) return;
-  if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+  if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;  // CR LF
   ++pos_;
 }
 
@@ -18,13 +23,13 @@ DataItemReader::Status DataItemReader::ReadDataItem(std::string& item) {
     item.assign(text_.substr(pos_ + 1, close - pos_ - 1));
     // Whatever stands between the closing quote and the next comma or line
     // end is not part of any item.
-    pos_ = text_.find_first_of(",\r", close + 1);
+    pos_ = text_.find_first_of(kDelimiters, close + 1);
     if (pos_ == std::string_view::npos) pos_ = text_.size();
     ConsumeDelimiter();
     return Status::Ok;
   }
 
-  std::size_t end = text_.find_first_of(",\r", pos_);
+  std::size_t end = text_.find_first_of(kDelimiters, pos_);
   if (end == std::string_view::npos) end = text_.size();
   std::string_view raw = text_.substr(pos_, end - pos_);
   const std::size_t last = raw.find_last_not_of(' ');

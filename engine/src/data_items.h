@@ -1,6 +1,6 @@
 // Reads data items, the unit of the symbol file and the last-update file:
 // blanks ahead are skipped; a quoted item runs to the next double quote;
-// any other item runs to the next comma or line end (CR or CR LF) and loses
+// any other item runs to the next comma or line end (CR LF, CR or LF) and loses
 // its trailing blanks; the comma or line end is consumed with the item.
 #pragma once
 

@@ -45,8 +45,25 @@ void SyncParent(const std::filesystem::path& path) {
 
 class PosixFileSystem final : public FileSystem {
  public:
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is then
+  // refused as not a plain file.
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
-    return Open(path, O_RDONLY, out);
+    if (std::error_code error = Open(path, O_RDONLY | O_NONBLOCK, out)) return error;
+    struct stat info {};
+    if (::fstat(Fd(out), &info) != 0 || !S_ISREG(info.st_mode)) {
+      const std::error_code error = S_ISREG(info.st_mode) ? LastError() : make_error_code(FileError::NotRegular);
+      ::close(Fd(out));
+      out = kNoFile;
+      return error;
+    }
+    return {};
+  }
+
+  std::error_code Size(FileHandle file, std::uint64_t& out) override {
+    struct stat info {};
+    if (::fstat(Fd(file), &info) != 0) return LastError();
+    out = static_cast<std::uint64_t>(info.st_size);
+    return {};
   }
 
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
@@ -112,10 +129,12 @@ class PosixFileSystem final : public FileSystem {
     out = {};
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return {};
-      return LastError();
+      if (errno != ENOENT) return LastError();
+      out.danglingLink = ::lstat(path.c_str(), &info) == 0;
+      return {};
     }
     out.exists = true;
+    out.writable = ::access(path.c_str(), W_OK) == 0;
     out.regular = S_ISREG(info.st_mode);
     out.size = static_cast<std::uint64_t>(info.st_size);
     return {};
@@ -166,6 +185,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    struct stat replaced {};
+    if (::stat(to.c_str(), &replaced) == 0 && ::chmod(from.c_str(), replaced.st_mode & 07777) != 0) {
+      return LastError();
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
     SyncParent(to);
     return {};

@@ -91,6 +91,13 @@ class WindowsFileSystem final : public FileSystem {
     return Open(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, out);
   }
 
+  std::error_code Size(FileHandle file, std::uint64_t& out) override {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Native(file), &size)) return LastError();
+    out = static_cast<std::uint64_t>(size.QuadPart);
+    return {};
+  }
+
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -177,6 +184,7 @@ class WindowsFileSystem final : public FileSystem {
     }
     out.exists = true;
     out.regular = !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    out.writable = !(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     out.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return {};
   }

@@ -1,16 +1,22 @@
 // The journal is a small text file, every variable-length field written as
 // its length, a colon and its bytes, so that any path or content survives:
 //
-//   Varnick merge journal 1\n
+//   Varnick merge journal 2\n
+//   transit <n>:<name of the transit file>\n
 //   last-update <n>:<path>\n
 //   before <n>:<bytes>\n          or  before none\n
 //   grown <size> <n>:<path>\n     one per file appended to
 //   created <n>:<path>\n          one per file the merge creates
 //   end <count of grown and created lines>\n
+//
+// Paths are relative to the folder that holds the journal. Version 1 had no
+// transit line and absolute paths.
 #include "journal.h"
 
 #include <charconv>
 #include <set>
+
+#include "ascii_case.h"
 
 #include "last_update.h"
 #include "open_file.h"
@@ -21,7 +27,8 @@ namespace fs = std::filesystem;
 namespace varnick {
 namespace {
 
-constexpr std::string_view kHeader = "Varnick merge journal 1\n";
+constexpr std::string_view kHeader = "Varnick merge journal 2\n";
+constexpr std::string_view kHeaderVersion1 = "Varnick merge journal 1\n";
 
 void AppendField(std::string& out, std::string_view bytes) {
   out += std::to_string(bytes.size());
@@ -61,8 +68,10 @@ class JournalParser {
 
 std::string Describe(const fs::path& path, std::error_code error) { return path.string() + ": " + error.message(); }
 
-bool CheckFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
-  const fs::path path = PathFromJournal(file.path);
+fs::path Resolve(const fs::path& folder, std::string_view entry) { return folder / PathFromJournal(entry); }
+
+bool CheckFile(FileSystem& fs, const fs::path& folder, const Journal::File& file, std::string& cause) {
+  const fs::path path = Resolve(folder, file.path);
   FileInfo info;
   if (std::error_code error = fs.Stat(path, info)) {
     cause = "cannot open " + Describe(path, error);
@@ -83,8 +92,8 @@ bool CheckFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
   return true;
 }
 
-bool RestoreFile(FileSystem& fs, const Journal::File& file, std::string& cause) {
-  const fs::path path = PathFromJournal(file.path);
+bool RestoreFile(FileSystem& fs, const fs::path& folder, const Journal::File& file, std::string& cause) {
+  const fs::path path = Resolve(folder, file.path);
   FileInfo info;
   std::error_code error = fs.Stat(path, info);
   if (!error && file.created && info.exists) {
@@ -97,22 +106,81 @@ bool RestoreFile(FileSystem& fs, const Journal::File& file, std::string& cause) 
   return !error;
 }
 
-bool RestoreLastUpdate(FileSystem& fs, const Journal& journal, std::string& cause) {
+bool RestoreLastUpdate(FileSystem& fs, const fs::path& folder, const Journal& journal, std::string& cause) {
+  const fs::path named = Resolve(folder, journal.lastUpdate);
+  std::string problem;
+  const std::optional<fs::path> path = LastUpdateTarget(folder, named, problem);
+  if (!path) {
+    cause = "cannot restore " + named.string() + ": " + problem;
+    return false;
+  }
   std::string now;
   std::optional<std::string> current;
-  std::error_code error = ReadWholeFile(fs, journal.lastUpdate, now);
+  std::error_code error = ReadWholeFile(fs, *path, now);
   if (!error) {
     current = std::move(now);
   } else if (error != std::errc::no_such_file_or_directory) {
-    cause = "cannot read " + Describe(journal.lastUpdate, error);
+    cause = "cannot read " + Describe(*path, error);
     return false;
   }
   if (current == journal.lastUpdateBefore) return true;
-  error = journal.lastUpdateBefore
-              ? ReplaceDurably(fs, journal.lastUpdate, LastUpdateTemporary(journal.lastUpdate), *journal.lastUpdateBefore)
-              : fs.Remove(journal.lastUpdate);
-  if (error) cause = "cannot restore " + Describe(journal.lastUpdate, error);
+  error = journal.lastUpdateBefore ? ReplaceDurably(fs, *path, LastUpdateTemporary(*path), *journal.lastUpdateBefore)
+                                   : fs.Remove(*path);
+  if (error) cause = "cannot restore " + Describe(*path, error);
   return !error;
+}
+
+// The parts of a relative entry; nullopt when it is absolute, has a drive,
+// or has an empty, "." or ".." part.
+std::optional<std::vector<std::string_view>> EntryParts(std::string_view entry) {
+  if (entry.empty() || entry.find('\0') != std::string_view::npos || entry.find(':') != std::string_view::npos) {
+    return std::nullopt;  // a drive ("C:"), or on Windows a stream of a file
+  }
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = entry.find_first_of("/\\", start);
+    const std::string_view part = entry.substr(start, end == std::string_view::npos ? end : end - start);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    parts.push_back(part);
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// Only the last-update file and files directly inside the data folder.
+bool IsLastUpdateEntry(std::string_view entry) {
+  const auto parts = EntryParts(entry);
+  return parts && parts->size() == 1 && EqualsIgnoringCase((*parts)[0], "lastupd.txt");
+}
+bool IsDataFileEntry(std::string_view entry) {
+  const auto parts = EntryParts(entry);
+  return parts && parts->size() == 2 && EqualsIgnoringCase((*parts)[0], "Datafile");
+}
+
+// A version 1 path made relative to `folder`, when it lies inside it.
+bool MakeRelative(std::string& entry, const fs::path& folder) {
+  const fs::path path = PathFromJournal(entry);
+  if (!path.is_absolute() || !folder.is_absolute()) return false;
+  const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  if (relative.empty() || *relative.begin() == "..") return false;
+  entry = JournalEntry(relative);
+  return true;
+}
+
+// Every name must be one of the files a merge may touch.
+bool CheckEntries(Journal& journal, const fs::path& folder, bool version1, std::string& problem) {
+  auto refuse = [&](const std::string& entry) {
+    problem = "it names " + entry + ", which is not the last-update file or a data file of " + folder.string();
+    return false;
+  };
+  if (version1 && !MakeRelative(journal.lastUpdate, folder)) return refuse(journal.lastUpdate);
+  if (!IsLastUpdateEntry(journal.lastUpdate)) return refuse(journal.lastUpdate);
+  for (Journal::File& file : journal.files) {
+    const std::string named = file.path;
+    if (version1 && !MakeRelative(file.path, folder)) return refuse(named);
+    if (!IsDataFileEntry(file.path)) return refuse(named);
+  }
+  return true;
 }
 
 }  // namespace
@@ -124,10 +192,17 @@ std::string PathText(const fs::path& path) {
 
 fs::path PathFromJournal(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
+std::string JournalEntry(const fs::path& relative) {
+  const std::u8string bytes = relative.generic_u8string();
+  return {bytes.begin(), bytes.end()};
+}
+
 std::string EncodeJournal(const Journal& journal) {
   std::string out(kHeader);
-  out += "last-update ";
-  AppendField(out, PathText(journal.lastUpdate));
+  out += "transit ";
+  AppendField(out, journal.transit);
+  out += "\nlast-update ";
+  AppendField(out, journal.lastUpdate);
   out += "\nbefore ";
   if (journal.lastUpdateBefore) {
     AppendField(out, *journal.lastUpdateBefore);
@@ -148,16 +223,22 @@ std::string EncodeJournal(const Journal& journal) {
   return out;
 }
 
-std::optional<Journal> DecodeJournal(std::string_view text, std::string& problem) {
+std::optional<Journal> DecodeJournal(std::string_view text, const fs::path& folder, std::string& problem) {
   JournalParser in(text);
   Journal journal;
   std::string_view field;
-  if (!in.Literal(kHeader)) {
+  const bool version1 = in.Literal(kHeaderVersion1);
+  if (!version1 && !in.Literal(kHeader)) {
     problem = "it is not a merge journal of this version";
     return std::nullopt;
   }
-  bool ok = in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
-  if (ok) journal.lastUpdate = PathFromJournal(field);
+  bool ok = true;
+  if (!version1) {
+    ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
+    journal.transit = std::string(field);
+  }
+  ok = ok && in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
+  if (ok) journal.lastUpdate = std::string(field);
   if (ok && !in.Literal("none")) {
     ok = in.Field(field);
     journal.lastUpdateBefore = std::string(field);
@@ -183,6 +264,7 @@ std::optional<Journal> DecodeJournal(std::string_view text, std::string& problem
     problem = "it is damaged or incomplete";
     return std::nullopt;
   }
+  if (!CheckEntries(journal, folder, version1, problem)) return std::nullopt;
   return journal;
 }
 
@@ -198,14 +280,14 @@ bool WriteJournal(FileSystem& fs, const fs::path& path, const Journal& journal, 
   return !error;
 }
 
-bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause) {
+bool RollBack(FileSystem& fs, const fs::path& folder, const Journal& journal, std::string& cause) {
   for (const Journal::File& file : journal.files) {
-    if (!CheckFile(fs, file, cause)) return false;
+    if (!CheckFile(fs, folder, file, cause)) return false;
   }
   std::set<fs::path> truncatedFolders;
   for (const Journal::File& file : journal.files) {
-    if (!RestoreFile(fs, file, cause)) return false;
-    if (!file.created) truncatedFolders.insert(PathFromJournal(file.path).parent_path());
+    if (!RestoreFile(fs, folder, file, cause)) return false;
+    if (!file.created) truncatedFolders.insert(Resolve(folder, file.path).parent_path());
   }
   for (const fs::path& folder : truncatedFolders) {
     if (std::error_code error = fs.SyncFolder(folder)) {
@@ -213,7 +295,7 @@ bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause) {
       return false;
     }
   }
-  return RestoreLastUpdate(fs, journal, cause);
+  return RestoreLastUpdate(fs, folder, journal, cause);
 }
 
 bool IsMissing(std::error_code error) {
@@ -233,20 +315,25 @@ bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* 
     if (cause) *cause = "cannot lock " + Describe(ResolveCaseBlind(where.DorvaneFolder()), error);
     return false;
   }
-  return RollBackLeftovers(fs, where, cause);
+  return RollBackLeftovers(fs, where, cause, notice);
 }
 
-bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause) {
+bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause, std::string* notice) {
   const fs::path path = JournalPath(where);
+  const fs::path folder = path.parent_path();
   std::string problem;
   auto fail = [&] {
     if (cause) *cause = "cannot roll back the interrupted merge recorded in " + path.string() + ": " + problem;
     return false;
   };
 
-  // Leftovers of a replacement that was cut off before it took effect.
+  // Leftovers of a replacement that was cut off before it took effect. Only
+  // those that exist are removed: on a read-only disk there is nothing to
+  // remove, and trying would fail.
   for (const fs::path& leftover : {JournalTemporary(path), LastUpdateTemporary(path)}) {
-    const std::error_code error = fs.Remove(leftover);
+    FileInfo info;
+    std::error_code error = fs.Stat(leftover, info);
+    if (!error && (info.exists || info.danglingLink)) error = fs.Remove(leftover);
     if (error && !IsMissing(error)) {
       problem = "cannot remove " + Describe(leftover, error);
       return fail();
@@ -259,11 +346,15 @@ bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* caus
     problem = "cannot read it: " + error.message();
     return fail();
   }
-  const std::optional<Journal> journal = DecodeJournal(text, problem);
-  if (!journal || !RollBack(fs, *journal, problem)) return fail();
+  const std::optional<Journal> journal = DecodeJournal(text, folder, problem);
+  if (!journal || !RollBack(fs, folder, *journal, problem)) return fail();
   if (std::error_code error = fs.Remove(path)) {
     problem = "cannot remove it: " + error.message();
     return fail();
+  }
+  if (notice) {
+    const std::string of = journal->transit.empty() ? "" : " of " + journal->transit;
+    *notice = "rolled back an interrupted merge" + of + ": merge it again";
   }
   return true;
 }

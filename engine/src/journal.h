@@ -16,27 +16,39 @@
 
 namespace varnick {
 
+// Files are named relative to the Dorvane folder that holds the journal,
+// with '/' between the parts ("Datafile/ZB.txt", "lastupd.txt"), so that a
+// journal can only ever name files of its own folder, wherever that folder
+// has been moved or copied to.
 struct Journal {
   struct File {
-    std::string path;  // as PathText gives it
+    std::string path;  // relative, as JournalEntry gives it
     bool created = false;     // the merge creates it; otherwise it appends to it
     std::uint64_t size = 0;   // size before the merge, for files appended to
   };
 
-  std::filesystem::path lastUpdate;
+  std::string transit;     // the merged transit file's name, to tell the user
+  std::string lastUpdate;  // relative, as JournalEntry gives it
   std::optional<std::string> lastUpdateBefore;  // its bytes; nullopt when it did not exist
   std::vector<File> files;
 };
 
-// A path as the journal keeps it, and back: its bytes in UTF-8 on Windows,
-// the bytes as they are elsewhere. Paths are kept as text because a run
-// over thousands of data files keeps one for each.
+// A path as text, and back: its bytes in UTF-8 on Windows, the bytes as
+// they are elsewhere. Paths are kept as text because a run over thousands
+// of data files keeps one for each.
 std::string PathText(const std::filesystem::path& path);
 std::filesystem::path PathFromJournal(std::string_view text);
 
+// A path relative to the Dorvane folder as the journal names it.
+std::string JournalEntry(const std::filesystem::path& relative);
+
 std::string EncodeJournal(const Journal& journal);
-// Nullopt when the text is not a whole journal; `problem` says why.
-std::optional<Journal> DecodeJournal(std::string_view text, std::string& problem);
+// Nullopt when the text is not a whole journal, or names a file that is not
+// the last-update file or a data file of `folder` (the folder that holds
+// the journal); `problem` says why. A journal of the first version names
+// files by absolute path: it is taken when every one lies in `folder`.
+std::optional<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder,
+                                     std::string& problem);
 
 // Where the journal lives: beside the last-update file.
 std::filesystem::path JournalPath(const Locations& where);
@@ -49,7 +61,8 @@ bool WriteJournal(FileSystem& fs, const std::filesystem::path& path, const Journ
 // first checks that it can (every file it appended to is still at least as
 // long as before) and changes nothing when it can't. Running it again after
 // it was cut off finishes the job. It does not remove the journal.
-bool RollBack(FileSystem& fs, const Journal& journal, std::string& cause);
+// `folder` is the Dorvane folder that the journal's names are relative to.
+bool RollBack(FileSystem& fs, const std::filesystem::path& folder, const Journal& journal, std::string& cause);
 
 // Takes the lock that lets one merge at a time change the files at `where`
 // (see FileSystem::Lock). A missing folder gives an error that
@@ -60,8 +73,9 @@ std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& o
 bool IsMissing(std::error_code error);
 
 // Rolls back what a journal left at `where` describes and removes it; the
-// caller holds the merge lock.
-bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause);
+// caller holds the merge lock. `notice` tells of a rollback (see
+// RecoverInterruptedRun).
+bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause, std::string* notice);
 
 // The same under the merge lock. While another merge holds the lock, its
 // journal is its own and nothing is rolled back.

@@ -2,7 +2,10 @@
 
 #include "data_items.h"
 #include "open_file.h"
+#include "text_lines.h"
 #include "whole_file.h"
+
+namespace fs = std::filesystem;
 
 namespace varnick {
 
@@ -21,6 +24,10 @@ std::optional<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where
     return fail("cannot read " + path.string() + ": " + error.message());
   }
   file.Close();
+  if (text.find_first_of("\r\n") > kMaxLineLength && text.size() > kMaxLineLength) {
+    return fail("the first line of " + path.string() + " is longer than " + std::to_string(kMaxLineLength) +
+                " characters");
+  }
   std::string item;
   switch (DataItemReader(text).ReadDataItem(item)) {
     case DataItemReader::Status::Ok: return item;
@@ -38,13 +45,58 @@ std::filesystem::path LastUpdateTemporary(const std::filesystem::path& lastUpdat
   return lastUpdate.parent_path() / ".lastupd.new";
 }
 
+std::optional<fs::path> LastUpdateTarget(const fs::path& folder, const fs::path& path, std::string& problem) {
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+  const fs::path target = fs::weakly_canonical(path, error);
+  const fs::path inside = error ? fs::path() : fs::weakly_canonical(folder, error);
+  if (error) {
+    problem = error.message();
+    return std::nullopt;
+  }
+  const fs::path relative = target.lexically_relative(inside);
+  if (relative.empty() || *relative.begin() == "..") {
+    problem = "it is a link to " + target.string() + ", outside " + folder.string();
+    return std::nullopt;
+  }
+  return target;
+}
+
+namespace {
+
+std::optional<fs::path> WritableTarget(FileSystem& fs, const Locations& where, std::string& cause) {
+  const fs::path path = ResolveCaseBlind(where.LastUpdateFile());
+  std::string problem;
+  std::optional<fs::path> target = LastUpdateTarget(path.parent_path(), path, problem);
+  if (!target) {
+    cause = "cannot write " + path.string() + ": " + problem;
+    return std::nullopt;
+  }
+  FileInfo info;
+  std::error_code error = fs.Stat(*target, info);
+  if (!error && info.exists && !info.writable) error = std::make_error_code(std::errc::permission_denied);
+  if (!error && info.exists && !info.regular) error = make_error_code(FileError::NotRegular);
+  if (error) {
+    cause = "cannot write " + target->string() + ": " + error.message();
+    return std::nullopt;
+  }
+  return target;
+}
+
+}  // namespace
+
+bool CheckLastUpdateWritable(FileSystem& fs, const Locations& where, std::string& cause) {
+  return WritableTarget(fs, where, cause).has_value();
+}
+
 bool WriteLastUpdate(FileSystem& fs, const Locations& where, std::string_view stamp, std::string& cause) {
-  const std::filesystem::path target = ResolveCaseBlind(where.LastUpdateFile());
+  const std::optional<fs::path> target = WritableTarget(fs, where, cause);
+  if (!target) return false;
   std::string line(stamp);
   line += ".txt\r\n";
-  const std::error_code error = ReplaceDurably(fs, target, LastUpdateTemporary(target), line);
+  const std::error_code error = ReplaceDurably(fs, *target, LastUpdateTemporary(*target), line);
   if (!error) return true;
-  cause = "cannot write " + target.string() + ": " + error.message();
+  cause = "cannot write " + target->string() + ": " + error.message();
   return false;
 }
 

@@ -2,6 +2,7 @@
 // out of an operation closes what it opened.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -24,14 +25,20 @@ class OpenFile {
     return fs_.Close(file);
   }
 
-  // Reads the rest of the file into `out`.
+  // Reads the rest of the file into `out`, but never much more than the
+  // file held when this began: a file that keeps growing is an error, not
+  // a way to exhaust memory.
   std::error_code ReadAll(std::string& out) {
+    std::uint64_t size = 0;
+    if (std::error_code error = fs_.Size(handle, size)) return error;
     char buffer[64 * 1024];
+    const std::uint64_t limit = out.size() + size + sizeof buffer;
     for (;;) {
       std::size_t got = 0;
       if (std::error_code error = fs_.Read(handle, buffer, sizeof buffer, got)) return error;
       if (got == 0) return {};
       out.append(buffer, got);
+      if (out.size() > limit) return make_error_code(FileError::GrewWhileRead);
     }
   }
 

@@ -6,8 +6,8 @@
 
 namespace varnick {
 
-LineReader::LineReader(Source source, std::size_t chunkSize)
-    : source_(std::move(source)), chunkSize_(chunkSize) {}
+LineReader::LineReader(Source source, std::size_t chunkSize, std::size_t maxLine)
+    : source_(std::move(source)), chunkSize_(chunkSize), maxLine_(maxLine) {}
 
 bool LineReader::Fill() {
   if (eof_ || error_) return false;
@@ -27,25 +27,41 @@ bool LineReader::Fill() {
   return got != 0;
 }
 
+namespace {
+
+// The first CR or LF in [from, to), or null. The LF search is bounded by
+// the first CR, so that text with CR line ends is not scanned again for
+// every line.
+const char* FindLineEnd(const char* from, const char* to) {
+  const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+  const char* lfLimit = cr ? cr : to;
+  const auto* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(lfLimit - from)));
+  return lf ? lf : cr;
+}
+
+}  // namespace
+
 bool LineReader::Next(std::string_view& line) {
   std::size_t scan = begin_;
   for (;;) {
     const char* data = buffer_.data();
-    const void* cr = scan < end_ ? std::memchr(data + scan, '\r', end_ - scan) : nullptr;
-    if (cr) {
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-      if (at + 1 == end_ && !eof_) {  // is an LF next? read on to see
+    const char* found = scan < end_ ? FindLineEnd(data + scan, data + end_) : nullptr;
+    if (found) {
+      const std::size_t at = static_cast<std::size_t>(found - data);
+      if (*found == '\r' && at + 1 == end_ && !eof_) {  // is an LF next? read on to see
         scan = at - begin_;
         Fill();
         if (error_) return false;
         scan += begin_;
         continue;
       }
+      if (!WithinLimit(at - begin_)) return false;
       line = std::string_view(data + begin_, at - begin_);
       begin_ = at + 1;
-      if (begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
+      if (*found == '\r' && begin_ < end_ && buffer_[begin_] == '\n') ++begin_;
       return true;
     }
+    if (!WithinLimit(end_ - begin_)) return false;
     if (eof_) {
       if (begin_ == end_) return false;
       line = std::string_view(data + begin_, end_ - begin_);
@@ -57,6 +73,13 @@ bool LineReader::Next(std::string_view& line) {
     if (error_) return false;
     scan += begin_;
   }
+}
+
+bool LineReader::WithinLimit(std::size_t length) {
+  if (length <= maxLine_) return true;
+  error_ = std::make_error_code(std::errc::value_too_large);
+  tooLong_ = true;
+  return false;
 }
 
 LineReader::Source MemorySource(std::string_view text) {

@@ -1,5 +1,5 @@
-// Reads text lines as the transit file holds them: a line ends at CR, at
-// CR LF or at the end of the file, and a lone LF is an ordinary character.
+// Reads text lines: a line ends at CR LF, at CR, at LF or at the end of the
+// file, whichever system wrote it.
 #pragma once
 
 #include <cstddef>
@@ -10,23 +10,33 @@
 
 namespace varnick {
 
+// No line of the files the merge reads comes near this; a longer one means
+// the file is not what it should be, and reading it whole could exhaust
+// memory.
+inline constexpr std::size_t kMaxLineLength = 65536;
+
 class LineReader {
  public:
   // Reads up to `size` bytes into `buffer`; `got` is 0 only at end of file.
   using Source = std::function<std::error_code(char* buffer, std::size_t size, std::size_t& got)>;
 
-  explicit LineReader(Source source, std::size_t chunkSize = 64 * 1024);
+  explicit LineReader(Source source, std::size_t chunkSize = 64 * 1024, std::size_t maxLine = kMaxLineLength);
 
   // The next line, without its end characters, valid until the next call.
-  // False at the end of the file, or when reading failed (see error()).
+  // False at the end of the file, or when reading failed (see error()),
+  // a line longer than the limit included (see lineTooLong()).
   bool Next(std::string_view& line);
   std::error_code error() const { return error_; }
+  bool lineTooLong() const { return tooLong_; }
 
  private:
   bool Fill();
+  bool WithinLimit(std::size_t length);
 
   Source source_;
   std::size_t chunkSize_;
+  std::size_t maxLine_;
+  bool tooLong_ = false;
   std::string buffer_;
   std::size_t begin_ = 0;  // start of the unread bytes
   std::size_t end_ = 0;    // end of the bytes read so far

@@ -48,6 +48,7 @@ struct SymbolRows {
   RecordStore::Chain records;
   int firstRow = 0;  // first matching row, counted from 1; 0 when none
   int failedRow = 0;  // first row that can't be converted; 0 when none
+  std::size_t rowCount = 0;
   std::string failure;
 };
 
@@ -95,6 +96,7 @@ class UpdateRun {
   bool ReadSymbols(const std::string& text);
   bool ScanTransit(std::string_view transitPath, std::string_view dateStamp);
   bool CheckSymbols();
+  bool CheckLastUpdate();
   bool PlanTargets();
   bool FindDataFiles(const std::unordered_map<std::string, std::size_t>& targetOf);
   bool StatTarget(Target& target);
@@ -103,6 +105,7 @@ class UpdateRun {
   bool CommitLastUpdate(std::string_view dateStamp);
   bool CloseJournal();
   bool RollBackAndFail(std::string cause);
+  void Summarize();
 
   fs::path PathOf(const Target& target) const { return dataFolder_ / PathFromText(target.name); }
   void Report(std::string_view text) {
@@ -137,8 +140,9 @@ UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateS
   std::string symbolText;
   OpenFile lock(fs_);
   if (Lock(lock) && RecoverLeftovers() && ReadSymbolFile(symbolText) && ReadSymbols(symbolText) &&
-      ScanTransit(transitPath, dateStamp) && CheckSymbols() && PlanTargets() && OpenJournal() && WriteTargets() &&
-      CommitLastUpdate(dateStamp) && CloseJournal()) {
+      ScanTransit(transitPath, dateStamp) && CheckSymbols() && CheckLastUpdate() && PlanTargets() && OpenJournal() &&
+      WriteTargets() && CommitLastUpdate(dateStamp) && CloseJournal()) {
+    Summarize();
     Report(kUpdateCompleted);
   } else {
     Report(result_.Message());
@@ -158,7 +162,7 @@ bool UpdateRun::Lock(OpenFile& lock) {
 
 bool UpdateRun::RecoverLeftovers() {
   std::string cause;
-  return RollBackLeftovers(fs_, where_, &cause) || UpdateFailed(std::move(cause));
+  return RollBackLeftovers(fs_, where_, &cause, &result_.notice) || UpdateFailed(std::move(cause));
 }
 
 bool UpdateRun::ReadSymbolFile(std::string& text) {
@@ -169,6 +173,14 @@ bool UpdateRun::ReadSymbolFile(std::string& text) {
   }
   if (std::error_code error = file.ReadAll(text)) {
     return UpdateFailed("cannot read " + path.string() + ": " + error.message());
+  }
+  LineReader lines(MemorySource(text));
+  std::string_view line;
+  while (lines.Next(line)) {
+  }
+  if (lines.lineTooLong()) {
+    return UpdateFailed("cannot read " + path.string() + ": a line is longer than " +
+                        std::to_string(kMaxLineLength) + " characters");
   }
   return true;
 }
@@ -191,11 +203,13 @@ bool UpdateRun::ReadSymbols(const std::string& text) {
 bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateStamp) {
   const std::optional<fs::path> mapped = MapUserPath(transitPath, where_);
   if (!mapped) return UpdateFailed("cannot open " + std::string(transitPath) + ": no such drive on this system");
-  const fs::path path = ResolveCaseBlind(*mapped);
+  std::error_code ignored;  // a relative path that can't be made absolute is named as it is
+  const fs::path path = ResolveCaseBlind(mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
   OpenFile file(fs_);
   if (std::error_code error = fs_.OpenRead(path, file.handle)) {
     return UpdateFailed("cannot open " + path.string() + ": " + error.message());
   }
+  journal_.transit = PathText(path.filename());
   Report(dateStamp);
 
   LineReader lines([&](char* buffer, std::size_t size, std::size_t& got) {
@@ -218,6 +232,11 @@ bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateS
       continue;
     }
     records_.Add(rows.records, date_, values);
+    ++rows.rowCount;
+  }
+  if (lines.lineTooLong()) {
+    return UpdateFailed("cannot read " + path.string() + ": row " + std::to_string(count + 1) + " is longer than " +
+                        std::to_string(kMaxLineLength) + " characters");
   }
   if (lines.error()) return UpdateFailed("cannot read " + path.string() + ": " + lines.error().message());
   if (std::error_code error = file.Close()) return UpdateFailed("cannot close " + path.string() + ": " + error.message());
@@ -294,6 +313,7 @@ bool UpdateRun::StatTarget(Target& target) {
     return UpdateFailed("cannot open " + path.string() + ": " + error.message());
   }
   if (info.exists && !info.regular) return UpdateFailed("cannot open " + path.string() + ": it is not a file");
+  if (info.danglingLink) return UpdateFailed("cannot open " + path.string() + ": it is a link to a missing file");
   target.existed = info.exists;
   target.sizeBefore = info.size;
   return true;
@@ -308,7 +328,10 @@ bool UpdateRun::WriteTargets() {
     const fs::path path = PathOf(target);
     Report(path.string());
     OpenFile file(fs_);
-    std::error_code error = fs_.OpenAppend(path, file.handle);
+    // A file the run creates is created anew: never through a name that
+    // appeared since it looked (a link, say), which a rollback could not undo.
+    std::error_code error =
+        target.existed ? fs_.OpenAppend(path, file.handle) : fs_.OpenNew(path, file.handle);
     if (!error) error = fs_.Write(file.handle, bytes.data(), bytes.size());
     if (file.handle != kNoFile) {
       const std::error_code closed = file.Close();
@@ -332,22 +355,31 @@ bool UpdateRun::CommitLastUpdate(std::string_view dateStamp) {
   return journalWritten_ ? RollBackAndFail(std::move(cause)) : UpdateFailed(std::move(cause));
 }
 
+// Whatever the last-update file is, the run must be able to replace it
+// before it appends a byte.
+bool UpdateRun::CheckLastUpdate() {
+  std::string cause;
+  return CheckLastUpdateWritable(fs_, where_, cause) || UpdateFailed(std::move(cause));
+}
+
 // Records, durably and before the first append, how to undo this run.
 bool UpdateRun::OpenJournal() {
   if (targets_.empty()) return true;
   journalPath_ = JournalPath(where_);
-  journal_.lastUpdate = ResolveCaseBlind(where_.LastUpdateFile());
+  const fs::path lastUpdate = ResolveCaseBlind(where_.LastUpdateFile());
+  journal_.lastUpdate = JournalEntry(lastUpdate.filename());
   std::string before;
-  if (std::error_code error = ReadWholeFile(fs_, journal_.lastUpdate, before)) {
+  if (std::error_code error = ReadWholeFile(fs_, lastUpdate, before)) {
     if (error != std::errc::no_such_file_or_directory) {
-      return UpdateFailed("cannot read " + journal_.lastUpdate.string() + ": " + error.message());
+      return UpdateFailed("cannot read " + lastUpdate.string() + ": " + error.message());
     }
   } else {
     journal_.lastUpdateBefore = std::move(before);
   }
   journal_.files.reserve(targets_.size());
+  const std::string dataFolder = JournalEntry(dataFolder_.filename()) + '/';
   for (const Target& target : targets_) {
-    journal_.files.push_back({PathText(PathOf(target)), !target.existed, target.sizeBefore});
+    journal_.files.push_back({dataFolder + JournalEntry(PathFromText(target.name)), !target.existed, target.sizeBefore});
   }
   std::string cause;
   if (!WriteJournal(fs_, journalPath_, journal_, cause)) return UpdateFailed(std::move(cause));
@@ -366,7 +398,7 @@ bool UpdateRun::CloseJournal() {
 
 bool UpdateRun::RollBackAndFail(std::string cause) {
   std::string problem;
-  if (!RollBack(fs_, journal_, problem)) {
+  if (!RollBack(fs_, journalPath_.parent_path(), journal_, problem)) {
     return UpdateFailed(cause + "; " + problem + "; the merge will be rolled back when Varnick next starts");
   }
   if (std::error_code error = fs_.Remove(journalPath_)) {
@@ -374,6 +406,52 @@ bool UpdateRun::RollBackAndFail(std::string cause) {
                         " cannot be removed: " + error.message());
   }
   return UpdateFailed(std::move(cause));
+}
+
+// 1520 -> "1,520"
+std::string WithThousands(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return WithThousands(count) + ' ' + std::string(count == 1 ? one : many);
+}
+
+// What a completed run did, in one line: "3 of 4 symbols merged, 1,520
+// lines; no rows for XX".
+void UpdateRun::Summarize() {
+  if (entries_.empty()) {
+    result_.summary = "the symbol file lists no symbols";
+    return;
+  }
+  constexpr std::size_t kNamedAtMost = 10;
+  std::size_t merged = 0;
+  std::size_t lines = 0;
+  std::vector<std::string_view> without;
+  for (const SymbolEntry& entry : entries_) {
+    if (entry.rows && entry.rows->firstRow != 0) {
+      ++merged;
+      lines += entry.rows->rowCount;
+    } else {
+      without.push_back(entry.symbol);
+    }
+  }
+  std::string& out = result_.summary;
+  out = WithThousands(merged) + " of " + Counted(entries_.size(), "symbol", "symbols") + " merged";
+  if (merged == 0) {
+    out += ": no row of the transit file matched a symbol";
+    return;
+  }
+  out += ", " + Counted(lines, "line", "lines");
+  if (without.empty()) return;
+  out += "; no rows for ";
+  for (std::size_t i = 0; i < without.size() && i < kNamedAtMost; ++i) {
+    if (i > 0) out += ", ";
+    out += without[i].empty() ? std::string("\"\"") : std::string(without[i]);
+  }
+  if (without.size() > kNamedAtMost) out += " and " + WithThousands(without.size() - kNamedAtMost) + " more";
 }
 
 }  // namespace

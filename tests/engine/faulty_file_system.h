@@ -14,7 +14,7 @@
 
 namespace varnick::testing {
 
-enum class Op { OpenRead, Read, OpenAppend, OpenNew, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate, Remove, Rename, Lock, Any };
+enum class Op { OpenRead, Size, Read, OpenAppend, OpenNew, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate, Remove, Rename, Lock, Any };
 
 struct ProcessStopped {};
 
@@ -41,6 +41,9 @@ class FaultyFileSystem final : public FileSystem {
 
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
     return Hit(Op::OpenRead, path) ? error_ : real_.OpenRead(path, out);
+  }
+  std::error_code Size(FileHandle file, std::uint64_t& out) override {
+    return Hit(Op::Size) ? error_ : real_.Size(file, out);
   }
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     return Hit(Op::Read) ? error_ : real_.Read(file, buffer, size, got);

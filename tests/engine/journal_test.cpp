@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ascii_case.h"
 #include "merge_fixture.h"
 #include "test_files.h"
 
@@ -14,19 +15,21 @@ using testing::Snapshot;
 using testing::TempFolder;
 using testing::WriteFile;
 
-TEST(Journal, EncodesAnyPathAndContentAndDecodesThemBack) {
+TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   Journal journal;
-  journal.lastUpdate = "/home/u/Dorvane/lastupd.txt";
+  journal.transit = "08202000.txt";
+  journal.lastUpdate = "lastupd.txt";
   journal.lastUpdateBefore = std::string("0819\n2000.txt\r\n\0end", 19);
-  journal.files = {{"/home/u/a b\nc/ZB.txt", false, 1234567890123}, {"/home/u/d:e/CL.txt", true, 0}};
+  journal.files = {{"Datafile/a b\nc.txt", false, 1234567890123}, {"Datafile/ZB.txt", true, 0}};
   const std::string text = EncodeJournal(journal);
-  EXPECT_EQ(text.substr(0, text.find('\n', 24) + 1),
-            "Varnick merge journal 1\nlast-update 27:/home/u/Dorvane/lastupd.txt\n");
-  EXPECT_TRUE(text.ends_with("grown 1234567890123 20:/home/u/a b\nc/ZB.txt\ncreated 18:/home/u/d:e/CL.txt\nend 2\n"));
+  EXPECT_EQ(text.substr(0, text.find('\n', 48) + 1),
+            "Varnick merge journal 2\ntransit 12:08202000.txt\nlast-update 11:lastupd.txt\n");
+  EXPECT_TRUE(text.ends_with("grown 1234567890123 18:Datafile/a b\nc.txt\ncreated 15:Datafile/ZB.txt\nend 2\n"));
 
   std::string problem;
-  const auto decoded = DecodeJournal(text, problem);
+  const auto decoded = DecodeJournal(text, "/home/u/Dorvane", problem);
   ASSERT_TRUE(decoded) << problem;
+  EXPECT_EQ(decoded->transit, journal.transit);
   EXPECT_EQ(decoded->lastUpdate, journal.lastUpdate);
   EXPECT_EQ(decoded->lastUpdateBefore, journal.lastUpdateBefore);
   ASSERT_EQ(decoded->files.size(), 2u);
@@ -37,24 +40,83 @@ TEST(Journal, EncodesAnyPathAndContentAndDecodesThemBack) {
 }
 
 TEST(Journal, AnythingButAWholeJournalIsRejected) {
-  const std::string whole = "Varnick merge journal 1\nlast-update 3:/lu\nbefore none\ncreated 2:/a\nend 1\n";
+  const std::string head = "Varnick merge journal 2\ntransit 0:\n";
+  const std::string whole = head + "last-update 11:lastupd.txt\nbefore none\ncreated 11:Datafile/ZB\nend 1\n";
   std::string problem;
-  ASSERT_TRUE(DecodeJournal(whole, problem));
+  ASSERT_TRUE(DecodeJournal(whole, "/d", problem)) << problem;
   const std::string damaged[] = {
       "",
       whole.substr(0, whole.size() - 1),                  // cut short
       whole.substr(0, whole.find("end")),                 // no end line
       whole + "x",                                        // trailing bytes
-      "Varnick merge journal 2\n" + whole.substr(24),     // another version
-      "Varnick merge journal 1\nlast-update 9:/lu\nbefore none\nend 0\n",  // length past the end
-      "Varnick merge journal 1\nlast-update 3:/lu\nbefore none\ncreated 2:/a\nend 2\n",  // wrong count
-      "Varnick merge journal 1\nlast-update 3:/lu\nbefore none\ngrown -1 2:/a\nend 1\n",
+      "Varnick merge journal 3\n" + whole.substr(24),     // another version
+      head + "last-update 90:lastupd.txt\nbefore none\nend 0\n",  // length past the end
+      head + "last-update 11:lastupd.txt\nbefore none\ncreated 11:Datafile/ZB\nend 2\n",  // wrong count
+      head + "last-update 11:lastupd.txt\nbefore none\ngrown -1 11:Datafile/ZB\nend 1\n",
+      "Varnick merge journal 2\nlast-update 11:lastupd.txt\nbefore none\nend 0\n",  // no transit line
   };
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(DecodeJournal(text, problem));
-    EXPECT_EQ(problem, text.starts_with("Varnick merge journal 1\n") ? "it is damaged or incomplete"
+    EXPECT_FALSE(DecodeJournal(text, "/d", problem));
+    EXPECT_EQ(problem, text.starts_with("Varnick merge journal 2\n") ? "it is damaged or incomplete"
                                                                      : "it is not a merge journal of this version");
+  }
+}
+
+// A journal can name only the last-update file and the data files of the
+// folder it lies in: anything else, planted or left by a run elsewhere, is
+// refused before anything is changed.
+TEST(Journal, NamesOutsideItsFolderAreRefused) {
+  const auto version2 = [](std::string_view lastUpdate, std::string_view file) {
+    Journal journal;
+    journal.lastUpdate = lastUpdate;
+    journal.files = {{std::string(file), false, 3}};
+    return EncodeJournal(journal);
+  };
+  const auto version1 = [](std::string_view lastUpdate, std::string_view file) {
+    const auto field = [](std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); };
+    return "Varnick merge journal 1\nlast-update " + field(lastUpdate) + "\nbefore none\ngrown 3 " + field(file) +
+           "\nend 1\n";
+  };
+  const struct {
+    std::string journal;
+    std::string refused;  // empty: taken
+  } cases[] = {
+      {version2("lastupd.txt", "Datafile/ZB.txt"), ""},
+      {version2("LASTUPD.TXT", "datafile/ZB.txt"), ""},
+      {version2("../victims/c", "Datafile/ZB.txt"), "../victims/c"},
+      {version2("lastupd.txt", "../victims/a"), "../victims/a"},
+      {version2("lastupd.txt", "Datafile/../../victims/a"), "Datafile/../../victims/a"},
+      {version2("lastupd.txt", "Datafile/./ZB.txt"), "Datafile/./ZB.txt"},
+      {version2("lastupd.txt", "/etc/passwd"), "/etc/passwd"},
+      {version2("lastupd.txt", "C:\\victims\\a"), "C:\\victims\\a"},
+      {version2("lastupd.txt", "C:a"), "C:a"},
+      {version2("lastupd.txt", "Datafile\\..\\x"), "Datafile\\..\\x"},
+      {version2("lastupd.txt", "Datafile/sub/ZB.txt"), "Datafile/sub/ZB.txt"},
+      {version2("lastupd.txt", "Datafile//ZB.txt"), "Datafile//ZB.txt"},
+      {version2("lastupd.txt", "Datafile"), "Datafile"},
+      {version2("lastupd.txt", "DVSYMBOL.TXT"), "DVSYMBOL.TXT"},
+      {version2("Datafile/ZB.txt", "Datafile/ZB.txt"), "Datafile/ZB.txt"},
+      {version2("lastupd.txt", std::string("Datafile/ZB\0", 12)), std::string("Datafile/ZB\0", 12)},
+      // Version 1 named files by absolute path: taken only inside the folder.
+      {version1("/home/u/Dorvane/lastupd.txt", "/home/u/Dorvane/Datafile/ZB.txt"), ""},
+      {version1("/home/u/Dorvane/lastupd.txt", "/home/u/old/Datafile/ZB.txt"), "/home/u/old/Datafile/ZB.txt"},
+      {version1("/home/u/Dorvane/lastupd.txt", "/home/u/Dorvane/../victims/a"), "/home/u/Dorvane/../victims/a"},
+      {version1("Dorvane/lastupd.txt", "Dorvane/Datafile/ZB.txt"), "Dorvane/lastupd.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.journal);
+    std::string problem;
+    const auto decoded = DecodeJournal(c.journal, "/home/u/Dorvane", problem);
+    if (c.refused.empty()) {
+      ASSERT_TRUE(decoded) << problem;
+      EXPECT_TRUE(EqualsIgnoringCase(decoded->lastUpdate, "lastupd.txt"));
+      EXPECT_EQ(decoded->files.at(0).path.substr(decoded->files.at(0).path.find('/')), "/ZB.txt");
+    } else {
+      EXPECT_FALSE(decoded);
+      EXPECT_EQ(problem, "it names " + c.refused +
+                             ", which is not the last-update file or a data file of /home/u/Dorvane");
+    }
   }
 }
 
@@ -71,11 +133,11 @@ class RecoveryTest : public ::testing::Test {
 TEST_F(RecoveryTest, RollsBackWhatTheJournalNamesAndRestoresTheLastUpdateFile) {
   const auto before = Snapshot(where_.DorvaneFolder());
   Journal journal;
-  journal.lastUpdate = where_.LastUpdateFile();
+  journal.lastUpdate = "lastupd.txt";
   journal.lastUpdateBefore = ReadFile(where_.LastUpdateFile());
-  journal.files = {{PathText(DataFilePath(where_, "ZB")), false, fs::file_size(DataFilePath(where_, "ZB"))},
-                   {PathText(DataFilePath(where_, "US")), true, 0},
-                   {PathText(DataFilePath(where_, "ED")), true, 0}};  // never created
+  journal.files = {{"Datafile/ZB.txt", false, fs::file_size(DataFilePath(where_, "ZB"))},
+                   {"Datafile/US.txt", true, 0},
+                   {"Datafile/ED.txt", true, 0}};  // never created
   WriteFile(journal_, EncodeJournal(journal));
   WriteFile(DataFilePath(where_, "ZB"), ReadFile(DataFilePath(where_, "ZB")) + "08/20/2000,1,2,3,4,5");  // torn
   WriteFile(DataFilePath(where_, "US"), "08/20/2000,1,2,3,4,5,6\r\n");
@@ -91,7 +153,7 @@ TEST_F(RecoveryTest, ALastUpdateFileThatDidNotExistIsRemoved) {
   fs::remove(where_.LastUpdateFile());
   const auto before = Snapshot(where_.DorvaneFolder());
   Journal journal;
-  journal.lastUpdate = where_.LastUpdateFile();
+  journal.lastUpdate = "lastupd.txt";
   WriteFile(journal_, EncodeJournal(journal));
   WriteFile(where_.LastUpdateFile(), "08202000.txt\r\n");
   ASSERT_TRUE(RecoverInterruptedRun(where_, nullptr));
@@ -102,11 +164,11 @@ TEST_F(RecoveryTest, ALastUpdateFileThatDidNotExistIsRemoved) {
 // nothing, until someone looks at it.
 TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
   Journal shorter;
-  shorter.lastUpdate = where_.LastUpdateFile();
-  shorter.files = {{PathText(DataFilePath(where_, "ZB")), false, 1000000}};
+  shorter.lastUpdate = "lastupd.txt";
+  shorter.files = {{"Datafile/ZB.txt", false, 1000000}};
   Journal missing;
-  missing.lastUpdate = where_.LastUpdateFile();
-  missing.files = {{PathText(DataFilePath(where_, "GONE")), false, 0}, {PathText(DataFilePath(where_, "ZB")), false, 0}};
+  missing.lastUpdate = "lastupd.txt";
+  missing.files = {{"Datafile/GONE.txt", false, 0}, {"Datafile/ZB.txt", false, 0}};
   const struct {
     std::string journal;
     std::string problem;
@@ -151,8 +213,8 @@ namespace {
 // one, not one left behind, and a second merge must not start.
 TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
   Journal live;
-  live.lastUpdate = where_.LastUpdateFile();
-  live.files = {{PathText(DataFilePath(where_, "ZB")), false, 0}};
+  live.lastUpdate = "lastupd.txt";
+  live.files = {{"Datafile/ZB.txt", false, 0}};
   WriteFile(journal_, EncodeJournal(live));
   const auto before = testing::Snapshot(where_.DorvaneFolder());
 

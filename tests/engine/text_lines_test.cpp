@@ -18,18 +18,21 @@ std::vector<std::string> Lines(std::string_view text, std::size_t chunkSize) {
 
 using Strings = std::vector<std::string>;
 
-TEST(LineReader, LinesEndAtCrCrLfOrTheEndOfTheFile) {
+TEST(LineReader, LinesEndAtCrLfCrLfOrTheEndOfTheFile) {
   const std::pair<std::string_view, Strings> cases[] = {
       {"", {}},
       {"a", {"a"}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb\r", {"a", "b"}},
       {"a\r\nb", {"a", "b"}},
-      {"a\nb\r\n", {"a\nb"}},
-      {"\n", {"\n"}},
+      {"a\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"\n", {""}},
       {"\r\n\r\n", {"", ""}},
       {"\r\r\n", {"", ""}},
-      {"a\r\n\n", {"a", "\n"}},
+      {"a\r\n\n", {"a", ""}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
       {std::string_view("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
   // Every chunk size, so that each end falls on a chunk boundary somewhere.
@@ -39,8 +42,20 @@ TEST(LineReader, LinesEndAtCrCrLfOrTheEndOfTheFile) {
 }
 
 TEST(LineReader, LongLineAcrossManyChunks) {
-  const std::string longLine(100000, 'x');
+  const std::string longLine(kMaxLineLength, 'x');
   EXPECT_EQ(Lines(longLine + "\r\nend", 4096), (Strings{longLine, "end"}));
+}
+
+// A line past the limit stops the reader however it ends, so that a file
+// without line ends is never read into memory whole.
+TEST(LineReader, ALineLongerThanTheLimitIsAnError) {
+  for (const std::string& text : {std::string(kMaxLineLength + 1, 'x'), "a\r\n" + std::string(kMaxLineLength + 1, 'x') + "\r\n"}) {
+    LineReader reader(MemorySource(text), 4096);
+    std::string_view line;
+    while (reader.Next(line)) EXPECT_EQ(line, "a");
+    EXPECT_TRUE(reader.lineTooLong());
+    EXPECT_EQ(reader.error(), std::errc::value_too_large);
+  }
 }
 
 TEST(LineReader, ReadErrorStopsAndIsReported) {

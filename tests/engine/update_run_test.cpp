@@ -4,6 +4,7 @@
 
 #include "faulty_file_system.h"
 #include "test_files.h"
+#include "text_lines.h"
 #include "transit_rows.h"
 #include "varnick/engine.h"
 
@@ -272,13 +273,13 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
   const std::string journal = (where_.DorvaneFolder() / "lastupd.jnl").string();
   const Case cases[] = {
       {Op::OpenReplace, 1, "cannot write the merge journal " + journal + noSpace},
-      {Op::OpenAppend, 2, "cannot write " + cl.string() + noSpace},
+      {Op::OpenNew, 1, "cannot write " + cl.string() + noSpace},  // CL is new
       {Op::Write, 4, "cannot write " + us.string() + noSpace},  // the journal, ZB, CL, US
       {Op::SyncFolder, 1, "cannot flush the data files to disk" + noSpace},
       {Op::OpenReplace, 2, lastUpdate},
       {Op::Sync, 2, lastUpdate},
       {Op::Rename, 2, lastUpdate},
-      {Op::Remove, 3, "cannot remove the merge journal " + journal + noSpace},  // after two leftovers
+      {Op::Remove, 1, "cannot remove the merge journal " + journal + noSpace},
       {Op::List, 1, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
       {Op::Read, 3, "cannot read " + transit + noSpace},  // after the symbol file's two
   };
@@ -301,17 +302,29 @@ namespace {
 
 // Rows that can't match any symbol are skipped whatever bytes they hold; a
 // matching row is cut into its columns whatever its length.
-TEST_F(UpdateRunTest, GarbageAndHugeRowsAroundGoodOnesStillMerge) {
+TEST_F(UpdateRunTest, GarbageAndLongRowsAroundGoodOnesStillMerge) {
   Symbols("ZB\r\n");
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919) % 256);
   const std::string nulKey = std::string("ZB\0\0", 4) + kZb1.substr(4);
-  const std::string hugeZb = kZb1.substr(0, 61) + std::string(10 * 1024 * 1024, ' ') + kZb1.substr(61);
-  const std::string transit = garbage + "\r\n" + nulKey + "\r\n" + std::string(10 * 1024 * 1024, '\0') + "\r\n" +
-                              kZb1 + "\r\n" + hugeZb + "\r\n";
+  const std::string longestZb = kZb1.substr(0, 61) + std::string(kMaxLineLength - kZb1.size(), ' ') + kZb1.substr(61);
+  const std::string transit = garbage + "\r\n" + nulKey + "\r\n" + std::string(kMaxLineLength, '\0') + "\r\n" +
+                              kZb1 + "\r\n" + longestZb + "\r\n";
   const UpdateResult result = Run(Transit(transit));
   ASSERT_TRUE(result.ok()) << result.cause;
   EXPECT_EQ(Data("ZB"), kZb1Record + kZb1Record);
+}
+
+// No row of a quote file comes near the limit: a longer line means the
+// file is something else, and it is not read on into memory.
+TEST_F(FailedRunTest, ALineLongerThanTheLimitFailsTheRun) {
+  Symbols("ZB\r\n");
+  const std::string tooLong = Transit(Lines({kZb1, std::string(kMaxLineLength + 1, 'x'), kZb1}));
+  ExpectFailureChangesNothing(tooLong, "cannot read " + tooLong + ": row 2 is longer than 65536 characters");
+  const std::string good = Transit(Lines({kZb1}));
+  Symbols("ZB\r\n" + std::string(kMaxLineLength + 1, 'C'));
+  ExpectFailureChangesNothing(good, "cannot read " + where_.SymbolFile().string() +
+                                        ": a line is longer than 65536 characters");
 }
 
 TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {

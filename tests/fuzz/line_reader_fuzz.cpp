@@ -1,5 +1,5 @@
 // Lines read in chunks of any size are the lines of the whole text: split
-// at CR, CR LF or the end, a lone LF kept as an ordinary character.
+// at CR LF, CR, LF or the end.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -14,11 +14,11 @@ std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t cr = text.find('\r', start);
-    if (cr == std::string_view::npos) cr = text.size();
-    lines.emplace_back(text.substr(start, cr - start));
-    start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+    if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
   return lines;
 }

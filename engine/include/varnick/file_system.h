@@ -17,14 +17,29 @@ inline constexpr FileHandle kNoFile = -1;
 struct FileInfo {
   bool exists = false;
   bool regular = false;  // a plain file (not a folder or a device)
+  bool danglingLink = false;  // the name is a link to nothing (then exists is false)
+  bool writable = true;       // this user may write to it
   std::uint64_t size = 0;
 };
+
+// Failures the operating system has no code for.
+enum class FileError {
+  NotRegular = 1,  // a FIFO, a device or a socket where a plain file belongs
+  DanglingLink,    // a link to a missing file where a file belongs
+  GrewWhileRead,   // the file grew while it was read
+};
+const std::error_category& FileErrorCategory();
+inline std::error_code make_error_code(FileError error) { return {static_cast<int>(error), FileErrorCategory()}; }
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Opens a plain file for reading; anything else (a FIFO, a device) fails
+  // with FileError::NotRegular, and opening never waits for a writer.
   virtual std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) = 0;
+  // The size of an open file.
+  virtual std::error_code Size(FileHandle file, std::uint64_t& out) = 0;
   // Reads up to `size` bytes; `got` is 0 only at end of file.
   virtual std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Opens for appending, creating the file when it is missing.
@@ -54,7 +69,8 @@ class FileSystem {
   // behind.
   virtual std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) = 0;
   // Replaces `to` by `from` in one step: a reader sees the old or the new
-  // file, and the new name is durable when it returns.
+  // file, and the new name is durable when it returns. Where the system has
+  // permission bits, the new file takes those of the one it replaces.
   virtual std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
@@ -62,3 +78,6 @@ class FileSystem {
 FileSystem& RealFileSystem();
 
 }  // namespace varnick
+
+template <>
+struct std::is_error_code_enum<varnick::FileError> : std::true_type {};
