@@ -45,12 +45,19 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // Every file below `folder` with its content, to compare a whole data
-// folder before and after a run.
+// folder before and after a run. Links are not followed, and FIFOs and
+// devices are not read.
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     const std::string name = std::filesystem::relative(entry.path(), folder).generic_string();
-    files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<folder>";
+    if (entry.is_symlink()) {
+      files[name] = "<link to " + std::filesystem::read_symlink(entry.path()).generic_string() + ">";
+    } else if (entry.is_directory()) {
+      files[name] = "<folder>";
+    } else {
+      files[name] = entry.is_regular_file() ? ReadFile(entry.path()) : "<special>";
+    }
   }
   return files;
 }

@@ -1,0 +1,272 @@
+// Dorvane folders that someone else has planted things in, or that are odd
+// in other ways: each run ends in a clear failure, or a correct merge, and
+// never changes a file outside the Dorvane folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "faulty_file_system.h"
+#include "journal.h"
+#include "test_files.h"
+#include "transit_rows.h"
+#include "varnick/engine.h"
+
+namespace varnick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::Snapshot;
+using testing::TempFolder;
+using testing::TransitRow;
+using testing::WriteFile;
+
+const std::string kZbRow = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211");
+const std::string kClRow = TransitRow("CL", "23.45", "24.00", "23.00", "23.50", "10000", "5");
+const std::string kZbRecord = "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n";
+const std::string kClRecord = "08/20/2000,23.45,24.00,23.00,23.50,10000,5\r\n";
+
+std::string Field(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
+
+class HostileFolderTest : public ::testing::Test {
+ protected:
+  HostileFolderTest() {
+    WriteFile(where_.SymbolFile(), "ZB\r\nCL\r\n");
+    WriteFile(where_.LastUpdateFile(), "08192000.txt\r\n");
+    WriteFile(DataFilePath(where_, "ZB"), "history\r\n");
+    WriteFile(transit_, kZbRow + "\r\n" + kClRow + "\r\n");
+    for (const char* name : {"a", "b", "c"}) WriteFile(victims_ / name, std::string("victim ") + name + "\n");
+  }
+
+  UpdateResult Merge() { return RunUpdate(where_, transit_.string(), "08202000", nullptr); }
+
+  // The run fails with `outcome` and `cause`, and nothing anywhere under
+  // the temporary folder changes.
+  void ExpectRefused(std::string_view outcome, const std::string& cause) {
+    const auto before = Snapshot(temp_.path());
+    const UpdateResult result = Merge();
+    EXPECT_EQ(result.Message(), outcome);
+    EXPECT_EQ(result.cause, cause);
+    EXPECT_EQ(Snapshot(temp_.path()), before);
+  }
+
+  void ExpectMergedOnce() { ExpectMergedOnce(Merge()); }
+  void ExpectMergedOnce(const UpdateResult& result) {
+    ASSERT_TRUE(result.ok()) << result.cause;
+    EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), "history\r\n" + kZbRecord);
+    EXPECT_EQ(ReadFile(DataFilePath(where_, "CL")), kClRecord);
+    EXPECT_EQ(ReadFile(where_.LastUpdateFile()), "08202000.txt\r\n");
+  }
+
+  TempFolder temp_;
+  Locations where_{temp_.path() / "home"};
+  fs::path transit_ = temp_.path() / "quotes" / "08202000.txt";
+  fs::path victims_ = temp_.path() / "victims";
+  fs::path journal_ = where_.DorvaneFolder() / "lastupd.jnl";
+};
+
+// A planted journal whose entries lead out of the Dorvane folder is refused
+// whole: nothing it names is cut, removed or overwritten.
+TEST_F(HostileFolderTest, PlantedJournalsThatLeadOutsideAreRefused) {
+  const std::string head = "Varnick merge journal 2\ntransit " + Field("08202000.txt") + "\n";
+  const std::string before = "\nbefore " + Field("OWNED\n") + "\n";
+  const struct {
+    std::string journal;
+    std::string entry;
+  } cases[] = {
+      {head + "last-update " + Field("../victims/c") + before + "end 0\n", "../victims/c"},
+      {head + "last-update " + Field("lastupd.txt") + before + "grown 3 " + Field("../victims/a") + "\nend 1\n",
+       "../victims/a"},
+      {head + "last-update " + Field("lastupd.txt") + before + "created " + Field("Datafile/../../victims/b") +
+           "\nend 1\n",
+       "Datafile/../../victims/b"},
+      {head + "last-update " + Field("lastupd.txt") + before + "grown 3 " + Field((victims_ / "a").string()) +
+           "\nend 1\n",
+       (victims_ / "a").string()},
+      // The first version's absolute names, outside the folder.
+      {"Varnick merge journal 1\nlast-update " + Field((victims_ / "c").string()) + before + "grown 3 " +
+           Field((victims_ / "a").string()) + "\nend 1\n",
+       (victims_ / "c").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    WriteFile(journal_, c.journal);
+    ExpectRefused(kUpdateFileNotFound, "cannot roll back the interrupted merge recorded in " + journal_.string() +
+                                           ": it names " + c.entry +
+                                           ", which is not the last-update file or a data file of " +
+                                           where_.DorvaneFolder().string());
+    std::string cause;
+    EXPECT_FALSE(RecoverInterruptedRun(where_, &cause));  // the window's start refuses it too
+  }
+}
+
+// A journal left by the build before this one, with absolute names inside
+// the folder, is still rolled back, and the run says so.
+TEST_F(HostileFolderTest, AVersionOneJournalInsideTheFolderIsRolledBack) {
+  const fs::path zb = DataFilePath(where_, "ZB");
+  WriteFile(journal_, "Varnick merge journal 1\nlast-update " + Field(where_.LastUpdateFile().string()) +
+                          "\nbefore " + Field("08192000.txt\r\n") + "\ngrown 9 " + Field(zb.string()) + "\ncreated " +
+                          Field(DataFilePath(where_, "CL").string()) + "\nend 2\n");
+  WriteFile(zb, "history\r\n08/20/2000,torn");
+  WriteFile(DataFilePath(where_, "CL"), "08/20");
+  const UpdateResult result = Merge();
+  EXPECT_EQ(result.notice, "rolled back an interrupted merge: merge it again");
+  ExpectMergedOnce(result);
+}
+
+// A Dorvane folder copied while a merge in it was cut off (a backup, say)
+// rolls back itself, never the folder it was copied from.
+TEST_F(HostileFolderTest, ACopiedFolderRollsBackItselfOnly) {
+  int stopAt = 0;
+  {
+    testing::FaultyFileSystem counting = testing::FaultyFileSystem::Counting();
+    const auto before = Snapshot(where_.DorvaneFolder());
+    ASSERT_TRUE(RunUpdate(where_, transit_.string(), "08202000", nullptr, counting).ok());
+    const auto& log = counting.log();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].first == testing::Op::SyncFolder) stopAt = static_cast<int>(i) + 1;  // after the appends
+    }
+    testing::RestoreSnapshot(where_.DorvaneFolder(), before);
+  }
+  testing::FaultyFileSystem cutOff = testing::FaultyFileSystem::StopAt(stopAt);
+  EXPECT_THROW(RunUpdate(where_, transit_.string(), "08202000", nullptr, cutOff), testing::ProcessStopped);
+  ASSERT_TRUE(fs::exists(journal_));
+
+  const Locations copy{temp_.path() / "restored"};
+  fs::copy(where_.driveC, copy.driveC, fs::copy_options::recursive);
+  const auto original = Snapshot(where_.DorvaneFolder());
+  const UpdateResult result = RunUpdate(copy, transit_.string(), "08202000", nullptr);
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_EQ(result.notice, "rolled back an interrupted merge of 08202000.txt: merge it again");
+  EXPECT_EQ(ReadFile(DataFilePath(copy, "ZB")), "history\r\n" + kZbRecord);
+  EXPECT_EQ(ReadFile(DataFilePath(copy, "CL")), kClRecord);
+  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), original);  // still cut off, for its own next run
+  ExpectMergedOnce();
+}
+
+// Whatever stands where a file is read, the run neither hangs nor reads
+// without end: FIFOs, devices and links to them are refused as files.
+TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
+  const fs::path fifo = temp_.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string notRegular = ": not a regular file";
+  const struct {
+    std::string name;
+    fs::path path;
+    std::string_view outcome;
+    std::function<std::string(const fs::path&)> cause;
+  } places[] = {
+      {"transit", transit_, kUpdateFileNotFound,
+       [](const fs::path& p) { return "cannot open " + p.string() + ": not a regular file"; }},
+      {"symbol file", where_.SymbolFile(), kSymbolFileNotFound,
+       [](const fs::path& p) { return "cannot open " + p.string() + ": not a regular file"; }},
+      {"journal", journal_, kUpdateFileNotFound,
+       [&](const fs::path& p) {
+         return "cannot roll back the interrupted merge recorded in " + p.string() + ": cannot read it" + notRegular;
+       }},
+  };
+  for (const auto& place : places) {
+    for (const fs::path& target : {fifo, fs::path("/dev/zero")}) {
+      SCOPED_TRACE(place.name + " " + target.string());
+      const std::string saved = fs::exists(place.path) ? ReadFile(place.path) : "";
+      const bool existed = fs::exists(place.path);
+      fs::remove(place.path);
+      fs::create_symlink(target, place.path);
+      ExpectRefused(place.outcome, place.cause(place.path));
+      fs::remove(place.path);
+      if (existed) WriteFile(place.path, saved);
+    }
+  }
+  // The last-update file: a FIFO in its place, or a link out of the folder.
+  fs::remove(where_.LastUpdateFile());
+  ASSERT_EQ(::mkfifo(where_.LastUpdateFile().c_str(), 0600), 0);
+  ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() + notRegular);
+  std::string cause;
+  EXPECT_FALSE(ReadLastUpdate(where_, &cause));
+  EXPECT_EQ(cause, "cannot open " + where_.LastUpdateFile().string() + notRegular);
+  fs::remove(where_.LastUpdateFile());
+  fs::create_symlink("/dev/zero", where_.LastUpdateFile());
+  ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() +
+                                         ": it is a link to /dev/zero, outside " + where_.DorvaneFolder().string());
+}
+
+// A data file that is a link to nothing would be created through the link,
+// outside the data folder, where a rollback could not take it back.
+TEST_F(HostileFolderTest, ADanglingLinkAsADataFileFailsBeforeTheFirstAppend) {
+  fs::create_symlink(victims_ / "new", DataFilePath(where_, "CL"));
+  ExpectRefused(kUpdateFileNotFound,
+                "cannot open " + DataFilePath(where_, "CL").string() + ": it is a link to a missing file");
+  EXPECT_FALSE(fs::exists(victims_ / "new"));
+}
+
+TEST_F(HostileFolderTest, TheLastUpdateFileKeepsItsModeAndALinkInsideIsFollowed) {
+  fs::permissions(where_.LastUpdateFile(), fs::perms::owner_read | fs::perms::owner_write);
+  ExpectMergedOnce();
+  EXPECT_EQ(fs::status(where_.LastUpdateFile()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // A link to a file in the folder: the file it leads to is replaced.
+  fs::remove(where_.LastUpdateFile());
+  const fs::path kept = where_.DorvaneFolder() / "state" / "last.txt";
+  WriteFile(kept, "08192000.txt\r\n");
+  fs::create_symlink("state/last.txt", where_.LastUpdateFile());
+  fs::remove(DataFilePath(where_, "CL"));
+  WriteFile(DataFilePath(where_, "ZB"), "history\r\n");
+  ASSERT_TRUE(Merge().ok());
+  EXPECT_TRUE(fs::is_symlink(where_.LastUpdateFile()));
+  EXPECT_EQ(ReadFile(kept), "08202000.txt\r\n");
+}
+
+// A file system on which nothing can be written: each operation that would
+// change something fails as a read-only mount does.
+class ReadOnlyFileSystem final : public FileSystem {
+ public:
+  std::error_code OpenRead(const fs::path& p, FileHandle& out) override { return real_.OpenRead(p, out); }
+  std::error_code Size(FileHandle f, std::uint64_t& out) override { return real_.Size(f, out); }
+  std::error_code Read(FileHandle f, char* b, std::size_t n, std::size_t& got) override {
+    return real_.Read(f, b, n, got);
+  }
+  std::error_code OpenAppend(const fs::path&, FileHandle&) override { return Refused(); }
+  std::error_code OpenNew(const fs::path&, FileHandle&) override { return Refused(); }
+  std::error_code OpenReplace(const fs::path&, FileHandle&) override { return Refused(); }
+  std::error_code Write(FileHandle, const char*, std::size_t) override { return Refused(); }
+  std::error_code Sync(FileHandle f) override { return real_.Sync(f); }
+  std::error_code Close(FileHandle f) override { return real_.Close(f); }
+  std::error_code SyncFolder(const fs::path& p) override { return real_.SyncFolder(p); }
+  std::error_code Stat(const fs::path& p, FileInfo& out) override {
+    const std::error_code error = real_.Stat(p, out);
+    out.writable = false;
+    return error;
+  }
+  std::error_code List(const fs::path& p, std::vector<std::string>& names) override { return real_.List(p, names); }
+  std::error_code Truncate(const fs::path&, std::uint64_t) override { return Refused(); }
+  std::error_code Remove(const fs::path&) override { return Refused(); }
+  std::error_code Lock(const fs::path& p, FileHandle& out) override { return real_.Lock(p, out); }
+  std::error_code Rename(const fs::path&, const fs::path&) override { return Refused(); }
+
+ private:
+  static std::error_code Refused() { return std::make_error_code(std::errc::read_only_file_system); }
+  FileSystem& real_ = RealFileSystem();
+};
+
+// On a read-only disk the run reports its real first problem, not a
+// leftover it could not remove.
+TEST_F(HostileFolderTest, AReadOnlyDiskReportsTheRealProblem) {
+  ReadOnlyFileSystem readOnly;
+  const auto before = Snapshot(temp_.path());
+  fs::remove(where_.SymbolFile());
+  UpdateResult result = RunUpdate(where_, transit_.string(), "08202000", nullptr, readOnly);
+  EXPECT_EQ(result.Message(), kSymbolFileNotFound);
+  EXPECT_EQ(result.cause, "cannot open " + where_.SymbolFile().string() + ": No such file or directory");
+
+  WriteFile(where_.SymbolFile(), "ZB\r\nCL\r\n");
+  result = RunUpdate(where_, transit_.string(), "08202000", nullptr, readOnly);
+  EXPECT_EQ(result.Message(), kUpdateFileNotFound);
+  EXPECT_EQ(result.cause, "cannot write " + where_.LastUpdateFile().string() + ": Permission denied");
+  EXPECT_EQ(Snapshot(temp_.path()), before);
+}
+
+}  // namespace
+}  // namespace varnick
