@@ -17,9 +17,11 @@ bool Fail(std::string* cause, const std::string& text) {
 
 bool EnsureFolder(const fs::path& path, std::string* cause) {
   std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (fs::is_directory(status)) return true;
+  if (fs::exists(status)) return Fail(cause, "cannot create " + path.string() + ": it is not a folder");
   fs::create_directory(path, error);
   if (error) return Fail(cause, "cannot create " + path.string() + ": " + error.message());
-  if (!fs::is_directory(path, error)) return Fail(cause, "cannot create " + path.string() + ": it is not a folder");
   return true;
 }
 

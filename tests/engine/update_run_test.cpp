@@ -84,6 +84,70 @@ TEST_F(UpdateRunTest, RecordsGoInSymbolOrderThenRowOrderAndAreAppended) {
   EXPECT_EQ(Data("CL"), kClRecord + kClRecord);
 }
 
+// What a completed run did, in one line, for the user who would otherwise
+// see only "Update completed".
+TEST_F(UpdateRunTest, ACompletedRunSumsUpWhatItMerged) {
+  std::string manyRows;
+  for (int i = 0; i < 1520; ++i) manyRows += kZb1 + "\r\n";
+  std::string elevenMissing;
+  for (int i = 0; i < 11; ++i) elevenMissing += "X" + std::to_string(i) + "\r\n";
+  const struct {
+    std::string symbols;
+    std::string transit;
+    std::string summary;
+  } cases[] = {
+      {"ZB\r\nCL\r\nUS\r\nXX\r\n", manyRows + Lines({kCl, kUs}), "3 of 4 symbols merged, 1,522 lines; no rows for XX"},
+      {"ZB\r\n", Lines({kZb1}), "1 of 1 symbol merged, 1 line"},
+      {"ZB\r\nZB\r\n", Lines({kZb1, kZb2}), "2 of 2 symbols merged, 4 lines"},
+      {"ZB\r\n\r\nzb\r\n", Lines({kZb1}), "1 of 3 symbols merged, 1 line; no rows for \"\", zb"},
+      {"ZB\r\n" + elevenMissing, Lines({kZb1}),
+       "1 of 12 symbols merged, 1 line; no rows for X0, X1, X2, X3, X4, X5, X6, X7, X8, X9 and 1 more"},
+      {"", Lines({kZb1}), "the symbol file lists no symbols"},
+      {"GC\r\nXX\r\n", Lines({kZb1}), "0 of 2 symbols merged: no row of the transit file matched a symbol"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.summary);
+    Symbols(c.symbols);
+    const UpdateResult result = Run(Transit(c.transit));
+    ASSERT_TRUE(result.ok()) << result.cause;
+    EXPECT_EQ(result.summary, c.summary);
+  }
+}
+
+// Files saved by Linux tools end their lines with LF alone, old Mac ones
+// with CR: both read as lines, as CR LF does. What is written keeps CR LF.
+TEST_F(UpdateRunTest, SymbolAndTransitFilesWithAnyLineEnds) {
+  const std::string ends[] = {"\r\n", "\n", "\r"};
+  for (const std::string& symbolEnd : ends) {
+    for (const std::string& transitEnd : ends) {
+      SCOPED_TRACE("symbol file " + ::testing::PrintToString(symbolEnd) + ", transit " +
+                   ::testing::PrintToString(transitEnd));
+      fs::remove_all(where_.DataFolder());
+      fs::create_directories(where_.DataFolder());
+      Symbols("ZB" + symbolEnd + "CL" + symbolEnd);
+      const UpdateResult result = Run(Transit(kZb1 + transitEnd + kCl + "\r\n" + kZb2 + transitEnd));
+      ASSERT_TRUE(result.ok()) << result.cause;
+      EXPECT_EQ(Data("ZB"), kZb1Record + kZb2Record);
+      EXPECT_EQ(Data("CL"), kClRecord);
+    }
+  }
+  Symbols("ZB\r\nCL\nUS\r");  // mixed in one file
+  WriteFile(where_.LastUpdateFile(), "08192000.txt\n");
+  std::string cause;
+  EXPECT_EQ(ReadLastUpdate(where_, &cause), "08192000.txt") << cause;
+  ASSERT_TRUE(Run(Transit(Lines({kZb1, kCl, kUs}))).ok());
+  EXPECT_TRUE(HasData("US"));
+}
+
+// A bare name is looked up in the current folder; a failure names the
+// folder it looked in.
+TEST_F(UpdateRunTest, ABareNameIsNamedWithTheFolderItWasLookedFor) {
+  Symbols("ZB\r\n");
+  const UpdateResult result = Run("no-such-12132026.txt");
+  EXPECT_EQ(result.cause, "cannot open " + (fs::current_path() / "no-such-12132026.txt").string() +
+                              ": No such file or directory");
+}
+
 TEST_F(UpdateRunTest, KeysMatchExactlyAfterTrailingBlanksAreRemoved) {
   Symbols("zb\r\nZBXYZ\r\n\r\n");
   const std::string blankKey = TransitRow("", "1", "2", "3", "4", "5", "6");
