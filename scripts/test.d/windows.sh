@@ -8,11 +8,8 @@ set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 cd "$VARNICK_ROOT"
 
-if ! ensure_packages g++-mingw-w64-x86-64-posix googletest; then
-  echo "SKIPPED: the MinGW-w64 cross compiler could not be installed; the Windows build was not tested."
-  exit 0
-fi
-ensure_packages wine wine64
+# Never skipped: a machine that can't install these fails the stage.
+ensure_packages g++-mingw-w64-x86-64-posix googletest wine wine64
 
 started=$SECONDS
 scripts/build-windows

@@ -29,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t chunk = data[0] % 17 + 1;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // The fuzz stage proves that it notices a crash by naming an input here.
+  static const char* const crashOn = std::getenv("VARNICK_FUZZ_CRASH_ON");
+  if (crashOn && text == crashOn) std::abort();
   varnick::LineReader reader(varnick::MemorySource(text), chunk);
   std::vector<std::string> lines;
   std::string_view line;
