@@ -72,6 +72,7 @@ RecordStore::Segment* RecordStore::NewSegment(std::size_t capacity) {
 void RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& values) {
   line_.clear();
   AppendRecord(line_, date, values);
+  chain.bytes += line_.size();
   std::string_view rest = line_;
   while (!rest.empty()) {
     Segment* last = chain.last;

@@ -30,6 +30,7 @@ class RecordStore {
   struct Chain {
     Segment* first = nullptr;
     Segment* last = nullptr;
+    std::uint64_t bytes = 0;  // in all its segments
   };
 
   // Formats the record and adds it to the end of `chain`.

@@ -5,12 +5,13 @@
 //   transit <n>:<name of the transit file>\n
 //   last-update <n>:<path>\n
 //   before <n>:<bytes>\n          or  before none\n
-//   grown <size> <n>:<path>\n     one per file appended to
-//   created <n>:<path>\n          one per file the merge creates
+//   after <n>:<bytes>\n
+//   grown <size> <size after> <n>:<path>\n   one per file appended to
+//   created <size after> <n>:<path>\n        one per file the merge creates
 //   end <count of grown and created lines>\n
 //
 // Paths are relative to the folder that holds the journal. Version 1 had no
-// transit line and absolute paths.
+// transit and after lines, no sizes after, and absolute paths.
 #include "journal.h"
 
 #include <charconv>
@@ -209,6 +210,8 @@ std::string EncodeJournal(const Journal& journal) {
   } else {
     out += "none";
   }
+  out += "\nafter ";
+  AppendField(out, journal.lastUpdateAfter);
   out += '\n';
   for (const Journal::File& file : journal.files) {
     if (file.created) {
@@ -216,6 +219,7 @@ std::string EncodeJournal(const Journal& journal) {
     } else {
       out += "grown " + std::to_string(file.size) + ' ';
     }
+    out += std::to_string(file.sizeAfter) + ' ';
     AppendField(out, file.path);
     out += '\n';
   }
@@ -244,6 +248,10 @@ std::optional<Journal> DecodeJournal(std::string_view text, const fs::path& fold
     journal.lastUpdateBefore = std::string(field);
   }
   ok = ok && in.Literal("\n");
+  if (ok && !version1) {
+    ok = in.Literal("after ") && in.Field(field) && in.Literal("\n");
+    journal.lastUpdateAfter = std::string(field);
+  }
   while (ok) {
     Journal::File file;
     if (in.Literal("created ")) {
@@ -253,6 +261,7 @@ std::optional<Journal> DecodeJournal(std::string_view text, const fs::path& fold
     } else {
       break;
     }
+    if (!version1) ok = ok && in.Number(file.sizeAfter) && in.Literal(" ");
     ok = ok && in.Field(field) && in.Literal("\n");
     file.path = std::string(field);
     journal.files.push_back(std::move(file));
@@ -271,6 +280,8 @@ std::optional<Journal> DecodeJournal(std::string_view text, const fs::path& fold
 fs::path JournalPath(const Locations& where) {
   return ResolveCaseBlind(ResolveCaseBlind(where.LastUpdateFile()).parent_path() / "lastupd.jnl");
 }
+
+fs::path UndoRecordPath(const Locations& where) { return JournalPath(where).parent_path() / "lastupd.und"; }
 
 fs::path JournalTemporary(const fs::path& journal) { return journal.parent_path() / ".lastupd.jnl.new"; }
 

@@ -20,16 +20,22 @@ namespace varnick {
 // with '/' between the parts ("Datafile/ZB.txt", "lastupd.txt"), so that a
 // journal can only ever name files of its own folder, wherever that folder
 // has been moved or copied to.
+//
+// A journal also says what the merge leaves behind (each file's size after
+// it, the last-update file's new bytes). Once the merge has committed, it
+// is kept as the undo record of that merge.
 struct Journal {
   struct File {
     std::string path;  // relative, as JournalEntry gives it
     bool created = false;     // the merge creates it; otherwise it appends to it
     std::uint64_t size = 0;   // size before the merge, for files appended to
+    std::uint64_t sizeAfter = 0;
   };
 
   std::string transit;     // the merged transit file's name, to tell the user
   std::string lastUpdate;  // relative, as JournalEntry gives it
   std::optional<std::string> lastUpdateBefore;  // its bytes; nullopt when it did not exist
+  std::string lastUpdateAfter;
   std::vector<File> files;
 };
 
@@ -52,6 +58,8 @@ std::optional<Journal> DecodeJournal(std::string_view text, const std::filesyste
 
 // Where the journal lives: beside the last-update file.
 std::filesystem::path JournalPath(const Locations& where);
+// Where the journal of the last committed merge is kept to undo it.
+std::filesystem::path UndoRecordPath(const Locations& where);
 std::filesystem::path JournalTemporary(const std::filesystem::path& journal);
 
 // Writes the journal durably, in one step.

@@ -85,6 +85,12 @@ std::optional<fs::path> WritableTarget(FileSystem& fs, const Locations& where, s
 
 }  // namespace
 
+std::string LastUpdateLine(std::string_view stamp) {
+  std::string line(stamp);
+  line += ".txt\r\n";
+  return line;
+}
+
 bool CheckLastUpdateWritable(FileSystem& fs, const Locations& where, std::string& cause) {
   return WritableTarget(fs, where, cause).has_value();
 }
@@ -92,9 +98,7 @@ bool CheckLastUpdateWritable(FileSystem& fs, const Locations& where, std::string
 bool WriteLastUpdate(FileSystem& fs, const Locations& where, std::string_view stamp, std::string& cause) {
   const std::optional<fs::path> target = WritableTarget(fs, where, cause);
   if (!target) return false;
-  std::string line(stamp);
-  line += ".txt\r\n";
-  const std::error_code error = ReplaceDurably(fs, *target, LastUpdateTemporary(*target), line);
+  const std::error_code error = ReplaceDurably(fs, *target, LastUpdateTemporary(*target), LastUpdateLine(stamp));
   if (!error) return true;
   cause = "cannot write " + target->string() + ": " + error.message();
   return false;

@@ -30,6 +30,9 @@ std::optional<std::filesystem::path> LastUpdateTarget(const std::filesystem::pat
 // link out of the Dorvane folder, or a file that this user may not write.
 bool CheckLastUpdateWritable(FileSystem& fs, const Locations& where, std::string& cause);
 
+// The line that records the merge of the transit file with this stamp.
+std::string LastUpdateLine(std::string_view stamp);
+
 // The temporary file through which the last-update file is replaced.
 std::filesystem::path LastUpdateTemporary(const std::filesystem::path& lastUpdate);
 

@@ -129,6 +129,7 @@ class UpdateRun {
   RecordStore records_;
   std::string symbolFileProblem_;
   std::vector<Target> targets_;
+  std::string dateStamp_;
   fs::path dataFolder_;
   std::filesystem::path journalPath_;
   Journal journal_;
@@ -137,6 +138,7 @@ class UpdateRun {
 
 UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateStamp) {
   date_ = SplitDateStamp(dateStamp);
+  dateStamp_ = dateStamp;
   std::string symbolText;
   OpenFile lock(fs_);
   if (Lock(lock) && RecoverLeftovers() && ReadSymbolFile(symbolText) && ReadSymbols(symbolText) &&
@@ -362,9 +364,11 @@ bool UpdateRun::CheckLastUpdate() {
   return CheckLastUpdateWritable(fs_, where_, cause) || UpdateFailed(std::move(cause));
 }
 
-// Records, durably and before the first append, how to undo this run.
+// Records, durably and before the first append, how to undo this run:
+// until it commits, for a rollback after a crash, and then as the undo
+// record of the last merge. A run that appends nothing writes one too,
+// since it still changes the last-update file and is the last merge.
 bool UpdateRun::OpenJournal() {
-  if (targets_.empty()) return true;
   journalPath_ = JournalPath(where_);
   const fs::path lastUpdate = ResolveCaseBlind(where_.LastUpdateFile());
   journal_.lastUpdate = JournalEntry(lastUpdate.filename());
@@ -376,10 +380,14 @@ bool UpdateRun::OpenJournal() {
   } else {
     journal_.lastUpdateBefore = std::move(before);
   }
+  journal_.lastUpdateAfter = LastUpdateLine(dateStamp_);
   journal_.files.reserve(targets_.size());
   const std::string dataFolder = JournalEntry(dataFolder_.filename()) + '/';
   for (const Target& target : targets_) {
-    journal_.files.push_back({dataFolder + JournalEntry(PathFromText(target.name)), !target.existed, target.sizeBefore});
+    std::uint64_t added = 0;
+    for (const SymbolRows* rows : target.pieces) added += rows->records.bytes;
+    journal_.files.push_back({dataFolder + JournalEntry(PathFromText(target.name)), !target.existed,
+                              target.sizeBefore, target.sizeBefore + added});
   }
   std::string cause;
   if (!WriteJournal(fs_, journalPath_, journal_, cause)) return UpdateFailed(std::move(cause));
@@ -387,11 +395,12 @@ bool UpdateRun::OpenJournal() {
   return true;
 }
 
-// The commit point: once the journal is gone, the merge stands.
+// The commit point: once the journal has become the undo record, in one
+// step that replaces the record of the merge before, the merge stands.
 bool UpdateRun::CloseJournal() {
   if (!journalWritten_) return true;
-  if (std::error_code error = fs_.Remove(journalPath_)) {
-    return RollBackAndFail("cannot remove the merge journal " + journalPath_.string() + ": " + error.message());
+  if (std::error_code error = fs_.Rename(journalPath_, UndoRecordPath(where_))) {
+    return RollBackAndFail("cannot commit the merge journal " + journalPath_.string() + ": " + error.message());
   }
   return true;
 }

@@ -54,10 +54,10 @@ class CutOffMergeTest : public ::testing::Test {
 TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
   Files after;
   const auto operations = CompleteMerge(after);
-  const fs::path journal = where_.DorvaneFolder() / "lastupd.jnl";
-  int commit = 0;  // the operation that removes the journal
+  const fs::path undoRecord = where_.DorvaneFolder() / "lastupd.und";
+  int commit = 0;  // the operation that turns the journal into the undo record
   for (std::size_t i = 0; i < operations.size(); ++i) {
-    if (operations[i] == std::pair{Op::Remove, journal}) commit = static_cast<int>(i) + 1;
+    if (operations[i] == std::pair{Op::Rename, undoRecord}) commit = static_cast<int>(i) + 1;
   }
   ASSERT_GT(commit, 0);
 

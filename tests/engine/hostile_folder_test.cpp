@@ -71,22 +71,22 @@ class HostileFolderTest : public ::testing::Test {
 // whole: nothing it names is cut, removed or overwritten.
 TEST_F(HostileFolderTest, PlantedJournalsThatLeadOutsideAreRefused) {
   const std::string head = "Varnick merge journal 2\ntransit " + Field("08202000.txt") + "\n";
-  const std::string before = "\nbefore " + Field("OWNED\n") + "\n";
+  const std::string before = "\nbefore " + Field("OWNED\n") + "\nafter 0:\n";
   const struct {
     std::string journal;
     std::string entry;
   } cases[] = {
       {head + "last-update " + Field("../victims/c") + before + "end 0\n", "../victims/c"},
-      {head + "last-update " + Field("lastupd.txt") + before + "grown 3 " + Field("../victims/a") + "\nend 1\n",
+      {head + "last-update " + Field("lastupd.txt") + before + "grown 3 3 " + Field("../victims/a") + "\nend 1\n",
        "../victims/a"},
-      {head + "last-update " + Field("lastupd.txt") + before + "created " + Field("Datafile/../../victims/b") +
+      {head + "last-update " + Field("lastupd.txt") + before + "created 0 " + Field("Datafile/../../victims/b") +
            "\nend 1\n",
        "Datafile/../../victims/b"},
-      {head + "last-update " + Field("lastupd.txt") + before + "grown 3 " + Field((victims_ / "a").string()) +
+      {head + "last-update " + Field("lastupd.txt") + before + "grown 3 3 " + Field((victims_ / "a").string()) +
            "\nend 1\n",
        (victims_ / "a").string()},
       // The first version's absolute names, outside the folder.
-      {"Varnick merge journal 1\nlast-update " + Field((victims_ / "c").string()) + before + "grown 3 " +
+      {"Varnick merge journal 1\nlast-update " + Field((victims_ / "c").string()) + "\nbefore none\ngrown 3 " +
            Field((victims_ / "a").string()) + "\nend 1\n",
        (victims_ / "c").string()},
   };

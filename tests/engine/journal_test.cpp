@@ -20,11 +20,13 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   journal.transit = "08202000.txt";
   journal.lastUpdate = "lastupd.txt";
   journal.lastUpdateBefore = std::string("0819\n2000.txt\r\n\0end", 19);
-  journal.files = {{"Datafile/a b\nc.txt", false, 1234567890123}, {"Datafile/ZB.txt", true, 0}};
+  journal.lastUpdateAfter = "08202000.txt\r\n";
+  journal.files = {{"Datafile/a b\nc.txt", false, 1234567890123, 1234567890200}, {"Datafile/ZB.txt", true, 0, 55}};
   const std::string text = EncodeJournal(journal);
   EXPECT_EQ(text.substr(0, text.find('\n', 48) + 1),
             "Varnick merge journal 2\ntransit 12:08202000.txt\nlast-update 11:lastupd.txt\n");
-  EXPECT_TRUE(text.ends_with("grown 1234567890123 18:Datafile/a b\nc.txt\ncreated 15:Datafile/ZB.txt\nend 2\n"));
+  EXPECT_TRUE(text.ends_with("after 14:08202000.txt\r\n\ngrown 1234567890123 1234567890200 18:Datafile/a b\nc.txt\n"
+                             "created 55 15:Datafile/ZB.txt\nend 2\n"));
 
   std::string problem;
   const auto decoded = DecodeJournal(text, "/home/u/Dorvane", problem);
@@ -32,16 +34,20 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   EXPECT_EQ(decoded->transit, journal.transit);
   EXPECT_EQ(decoded->lastUpdate, journal.lastUpdate);
   EXPECT_EQ(decoded->lastUpdateBefore, journal.lastUpdateBefore);
+  EXPECT_EQ(decoded->lastUpdateAfter, journal.lastUpdateAfter);
   ASSERT_EQ(decoded->files.size(), 2u);
   EXPECT_EQ(decoded->files[0].path, journal.files[0].path);
   EXPECT_EQ(decoded->files[0].size, 1234567890123u);
+  EXPECT_EQ(decoded->files[0].sizeAfter, 1234567890200u);
+  EXPECT_EQ(decoded->files[1].sizeAfter, 55u);
   EXPECT_FALSE(decoded->files[0].created);
   EXPECT_TRUE(decoded->files[1].created);
 }
 
 TEST(Journal, AnythingButAWholeJournalIsRejected) {
   const std::string head = "Varnick merge journal 2\ntransit 0:\n";
-  const std::string whole = head + "last-update 11:lastupd.txt\nbefore none\ncreated 11:Datafile/ZB\nend 1\n";
+  const std::string lastUpdate = "last-update 11:lastupd.txt\nbefore none\nafter 0:\n";
+  const std::string whole = head + lastUpdate + "created 0 11:Datafile/ZB\nend 1\n";
   std::string problem;
   ASSERT_TRUE(DecodeJournal(whole, "/d", problem)) << problem;
   const std::string damaged[] = {
@@ -50,10 +56,12 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
       whole.substr(0, whole.find("end")),                 // no end line
       whole + "x",                                        // trailing bytes
       "Varnick merge journal 3\n" + whole.substr(24),     // another version
-      head + "last-update 90:lastupd.txt\nbefore none\nend 0\n",  // length past the end
-      head + "last-update 11:lastupd.txt\nbefore none\ncreated 11:Datafile/ZB\nend 2\n",  // wrong count
-      head + "last-update 11:lastupd.txt\nbefore none\ngrown -1 11:Datafile/ZB\nend 1\n",
-      "Varnick merge journal 2\nlast-update 11:lastupd.txt\nbefore none\nend 0\n",  // no transit line
+      head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n",  // length past the end
+      head + lastUpdate + "created 0 11:Datafile/ZB\nend 2\n",  // wrong count
+      head + lastUpdate + "grown -1 0 11:Datafile/ZB\nend 1\n",
+      head + lastUpdate + "created 11:Datafile/ZB\nend 1\n",  // no size after
+      head + "last-update 11:lastupd.txt\nbefore none\nend 0\n",  // no after line
+      "Varnick merge journal 2\n" + lastUpdate + "end 0\n",  // no transit line
   };
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);

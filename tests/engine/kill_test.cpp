@@ -62,7 +62,7 @@ TEST_F(KilledMergeTest, KilledAtChosenOperations) {
   ASSERT_TRUE(RunUpdate(where_, transit, DeriveDateStamp(transit), nullptr, counting).ok());
   const Files after = Snapshot(where_.DorvaneFolder());
   const auto& log = counting.log();
-  const auto commit = std::find(log.begin(), log.end(), std::pair{Op::Remove, where_.DorvaneFolder() / "lastupd.jnl"});
+  const auto commit = std::find(log.begin(), log.end(), std::pair{Op::Rename, where_.DorvaneFolder() / "lastupd.und"});
   ASSERT_NE(commit, log.end());
   const int commitAt = static_cast<int>(commit - log.begin()) + 1;
 

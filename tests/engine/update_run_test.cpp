@@ -181,7 +181,7 @@ TEST_F(UpdateRunTest, FileNamesAreMatchedWithoutRegardToCase) {
   ASSERT_TRUE(Run(Transit(Lines({kZb1, lower}), "08202000.TXT")).ok());
   EXPECT_EQ(ReadFile(dorvane / "DATAFILE" / "zb.txt"), kZb1Record + "08/20/2000,1,2,3,4,5,6\r\n");
   EXPECT_EQ(ReadFile(dorvane / "LASTUPD.TXT"), "08202000.txt\r\n");
-  EXPECT_EQ(Snapshot(dorvane).size(), 4u);  // nothing created beside them
+  EXPECT_EQ(Snapshot(dorvane).size(), 5u);  // nothing created beside them but the undo record
 }
 
 // Of data files that differ only in case, the one named as the symbol is
@@ -343,7 +343,7 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
       {Op::OpenReplace, 2, lastUpdate},
       {Op::Sync, 2, lastUpdate},
       {Op::Rename, 2, lastUpdate},
-      {Op::Remove, 1, "cannot remove the merge journal " + journal + noSpace},
+      {Op::Rename, 3, "cannot commit the merge journal " + journal + noSpace},  // after the journal's and lastupd's
       {Op::List, 1, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
       {Op::Read, 3, "cannot read " + transit + noSpace},  // after the symbol file's two
   };

@@ -130,4 +130,26 @@ UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
 UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
                        std::string_view dateStamp, const Progress& progress, FileSystem& fs);
 
+// ------------------------------------------------------------------- undo
+
+enum class UndoOutcome {
+  Completed,      // the files are as they were before the last merge
+  NothingToUndo,  // no merge to undo (none yet, or it was undone)
+  Changed,        // a file has changed since the merge; nothing was undone
+  Failed,         // something could not be read or put back (see cause)
+};
+
+struct UndoResult {
+  UndoOutcome outcome = UndoOutcome::Completed;
+  std::string transit;  // the transit file whose merge was undone
+  std::string cause;    // why it was not undone
+  std::string notice;   // as UpdateResult::notice
+};
+
+// Puts the data files and the last-update file back as they were before
+// the last merge, provided each is exactly as that merge left it. Cut off,
+// it is finished (or the files stay as after the merge) at the next start.
+UndoResult UndoLastMerge(const Locations& where);
+UndoResult UndoLastMerge(const Locations& where, FileSystem& fs);
+
 }  // namespace varnick
