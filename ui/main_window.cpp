@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <array>
 
@@ -136,7 +137,10 @@ void frmVarnick::OnUpdate() {
 }
 
 void frmVarnick::Open(OutsideProgram program, const QString& document) {
-  if (!env_.launcher.Start({program, document})) ShowError(this, QStringLiteral("Cannot open %1").arg(document));
+  // The opener may fail after this window is gone.
+  env_.launcher.Start({program, document}, [window = QPointer<frmVarnick>(this), document](const QString& message) {
+    if (window) ShowError(window, QStringLiteral("Cannot open %1").arg(document), message);
+  });
 }
 
 void frmVarnick::ShowOutcome(const QString& text, const QString& cause) {

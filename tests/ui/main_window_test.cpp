@@ -34,11 +34,12 @@ class MainWindowTest : public QObject {
   QPushButton* Button(const char* name) const { return window_->findChild<QPushButton*>(name); }
 
   // A window whose drive C: is a fresh temporary folder, "on 5 January 2001".
-  void Open() {
+  void Open() { OpenWith(launcher_); }
+  void OpenWith(Launcher& launcher) {
     window_ = std::make_unique<frmVarnick>(Environment{
         .where = {home_->path().toStdString()},
         .today = [] { return kFifthOfJanuary2001; },
-        .launcher = launcher_,
+        .launcher = launcher,
         .drives = drives_,
         .startFolder = home_->path(),
     });
@@ -255,13 +256,48 @@ class MainWindowTest : public QObject {
   void nothingToOpenTheDocumentShowsAnError() {
     Open();
     launcher_.works = false;
+    launcher_.message = "no application for RTF";
     MessageBoxAnswerer answerer;
     Button("cmdHelp")->click();
     QCOMPARE(answerer.seen.size(), 1u);
     QCOMPARE(answerer.seen[0].title, QString("Error"));
     QCOMPARE(answerer.seen[0].text, "Cannot open " + Home("Dorvane/Ahelpfil.rtf"));
+    QCOMPARE(answerer.seen[0].detail, QString("no application for RTF"));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // The desktop's opener ends unsuccessfully when no application takes the
+  // document, after the window has gone on; what it said becomes the detail.
+  void openerThatFailsIsReported_data() {
+    QTest::addColumn<QString>("opener");  // "<script>": one that finds no application
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("detail");  // part of it
+    QTest::newRow("no application") << "<script>" << "cmdAbout" << "Dorvane/Aboutfil.rtf"
+                                    << "xdg-open: no method available for opening '<home>/Dorvane/Aboutfil.rtf'";
+    QTest::newRow("no opener") << "<home>/no-such-opener" << "cmdEdit" << "Dorvane/DVSYMBOL.TXT" << "No such file";
+  }
+  void openerThatFailsIsReported() {
+    QFETCH(QString, opener);
+    QFETCH(QString, button);
+    QFETCH(QString, document);
+    QFETCH(QString, detail);
+    const QString script = Home("opener.sh");
+    WriteBytes(script, "#!/bin/sh\n"
+                       "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                       "exit 1\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SystemLauncher launcher(opener.replace("<script>", script).replace("<home>", home_->path()));
+    OpenWith(launcher);
+    MessageBoxAnswerer answerer;
+    Button(button.toLatin1())->click();
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].title, QString("Error"));
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(answerer.seen[0].text, "Cannot open " + Home(document));
+    QVERIFY2(answerer.seen[0].detail.contains(detail.replace("<home>", home_->path())),
+             qPrintable(answerer.seen[0].detail));
   }
 
   void firstStartProvisionsTheDataFolder() {
