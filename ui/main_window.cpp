@@ -48,6 +48,12 @@ constexpr qint64 kRepaintIntervalMs = 50;
 
 QString TransitFileNameFor(const QDate& day) { return day.toString(QStringLiteral("MMddyyyy")) + ".txt"; }
 
+QString ProgressTooltip(const std::string& notice, const std::string& detail) {
+  if (notice.empty()) return FromEngineText(detail);
+  if (detail.empty()) return FromEngineText(notice);
+  return FromEngineText(notice) + '\n' + FromEngineText(detail);
+}
+
 frmVarnick::frmVarnick(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
   BuildForm(*this, kForm);
@@ -85,14 +91,15 @@ void frmVarnick::Load() {
     return;
   }
   std::string why;
-  if (!RecoverInterruptedRun(env_.where, &why)) {
-    ShowOutcome(FromEngineText(kUpdateFileNotFound), FromEngineText(why));
+  std::string notice;
+  if (!RecoverInterruptedRun(env_.where, &why, &notice)) {
+    ShowOutcome(FromEngineText(kUpdateFileNotFound), ProgressTooltip(notice, why));
     return;
   }
   if (const std::optional<std::string> last = ReadLastUpdate(env_.where, &why)) {
-    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), {});
+    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), ProgressTooltip(notice, {}));
   } else {
-    ShowOutcome(FromEngineText(kLastUpdNotFound), FromEngineText(why));
+    ShowOutcome(FromEngineText(kLastUpdNotFound), ProgressTooltip(notice, why));
   }
 }
 
@@ -132,7 +139,7 @@ void frmVarnick::OnUpdate() {
           sinceRepaint.restart();
         }
       });
-  ShowOutcome(FromEngineText(result.Message()), FromEngineText(result.cause));
+  ShowOutcome(FromEngineText(result.Message()), ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause));
   QApplication::restoreOverrideCursor();
 }
 
@@ -143,9 +150,9 @@ void frmVarnick::Open(OutsideProgram program, const QString& document) {
   });
 }
 
-void frmVarnick::ShowOutcome(const QString& text, const QString& cause) {
+void frmVarnick::ShowOutcome(const QString& text, const QString& tooltip) {
   progressupdate_->setText(text);
-  progressupdate_->setToolTip(cause);
+  progressupdate_->setToolTip(tooltip);
 }
 
 }  // namespace varnick::ui

@@ -226,6 +226,49 @@ class MainWindowTest : public QObject {
     QCOMPARE(Progressupdate()->toolTip(), QString());
   }
 
+  // The tooltip holds the engine's word on the run: the same run made
+  // directly on a twin of the folder gives the text to expect.
+  void progressTooltipIsTheEnginesWord_data() {
+    QTest::addColumn<bool>("withTransit");
+    QTest::newRow("completed") << true;
+    QTest::newRow("failed") << false;
+  }
+  void progressTooltipIsTheEnginesWord() {
+    QFETCH(bool, withTransit);
+    QTemporaryDir twin;
+    for (const QString& root : {home_->path(), twin.path()}) {
+      QDir(root).mkpath("Dorvane/Datafile");
+      WriteBytes(root + "/Dorvane/DVSYMBOL.TXT", "ZB\r\nXX\r\n");
+      if (withTransit) WriteBytes(root + "/quotes/08202000.txt", Row("ZB", "105-16") + "\r\n");
+    }
+    const varnick::UpdateResult direct = varnick::RunUpdate(
+        {twin.path().toStdString()}, (twin.path() + "/quotes/08202000.txt").toStdString(), "08202000", [](std::string_view) {});
+    QVERIFY2(direct.ok() == withTransit, direct.cause.c_str());
+    QCOMPARE(direct.notice, std::string());
+    const QString expected = QString::fromStdString(direct.ok() ? direct.summary : direct.cause);
+    Open();
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->toolTip(), QString(expected).replace(twin.path(), home_->path()));
+  }
+
+  void progressTooltipPutsANoticeFirst_data() {
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("tooltip");
+    const QString rolledBack = "rolled back an interrupted merge of 08202000.txt: merge it again";
+    QTest::newRow("detail alone") << "" << "1 of 1 symbols merged, 1 lines" << "1 of 1 symbols merged, 1 lines";
+    QTest::newRow("notice and detail") << rolledBack << "no such file" << rolledBack + "\nno such file";
+    QTest::newRow("notice alone") << rolledBack << "" << rolledBack;
+    QTest::newRow("nothing") << "" << "" << "";
+  }
+  void progressTooltipPutsANoticeFirst() {
+    QFETCH(QString, notice);
+    QFETCH(QString, detail);
+    QFETCH(QString, tooltip);
+    QCOMPARE(ProgressTooltip(notice.toStdString(), detail.toStdString()), tooltip);
+  }
+
   void progressShowsTextAsItIs() {
     WriteBytes(Home("Dorvane/lastupd.txt"), "\"<b>A&B</b>\"\r\n");
     Open();
