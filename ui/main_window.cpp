@@ -57,6 +57,7 @@ QString ProgressTooltip(const std::string& notice, const std::string& detail) {
 frmVarnick::frmVarnick(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
   BuildForm(*this, kForm);
+  SetFixedFrame(*this);
   updatefilenm_ = findChild<QLineEdit*>("Updatefilenm");
   progressupdate_ = findChild<QLabel*>("Progressupdate");
   auto button = [this](const char* name) { return findChild<QPushButton*>(name); };

@@ -100,6 +100,23 @@ class MainWindowTest : public QObject {
     QVERIFY(!window_->Chooser()->isVisible());
   }
 
+  // A fixed size offers nothing to maximize or drag.
+  void frameMatchesTheFixedSize() {
+    Open();
+    const Qt::WindowFlags flags = window_->windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);  // only the buttons asked for
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::MSWindowsFixedSizeDialogHint);  // no sizing border on Windows
+  }
+
+  void bothWindowsShowTheProgramsIcon() {
+    Open();
+    QVERIFY(!window_->windowIcon().isNull());
+    QVERIFY(!window_->Chooser()->windowIcon().isNull());
+  }
+
   void fonts() {
     Open();
     const QFont plain = Button("Update")->font();
