@@ -33,6 +33,10 @@ if(TARGET varnick)
   # Qt loads its platform plugins (the X11 one among them) at run time, so
   # dpkg-shlibdeps cannot see them; libqt6gui6 only recommends them.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # The window opens the documents through xdg-open; without it Help, About
+  # and Edit Symbol File can only report that nothing opened them. On a
+  # Wayland desktop Qt wants its Wayland plugin, or falls back to XWayland.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
 endif()
 
 include(CPack)

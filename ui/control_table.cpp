@@ -1,6 +1,7 @@
 #include "control_table.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -104,6 +105,7 @@ void SetKeyboardOrder(QWidget& form, std::span<const Control> controls) {
 void BuildForm(QWidget& form, const FormTable& table) {
   form.setObjectName(table.name);
   form.setWindowTitle(table.caption);
+  form.setWindowIcon(QIcon(QStringLiteral(":/icons/varnick.png")));
   if (table.fontFamily) {
     // Where the family is not installed, fonts of the same width stand in
     // first (so no caption is cut), then the system's sans-serif.
@@ -132,6 +134,11 @@ void CentreOnScreen(QWidget& window) {
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+}
+
+void SetFixedFrame(QWidget& window) {
+  window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 }
 
 }  // namespace varnick::ui

@@ -48,11 +48,16 @@ inline constexpr int kTwipsPerInch = 1440;
 int TwipsToPixels(int twips, int dotsPerInch);
 
 // Creates the table's controls as children of `form` (each named as in the
-// table, for findChild), places them, sets the caption, the fixed client
-// size, the fonts and the keyboard order.
+// table, for findChild), places them, sets the caption, the program's icon,
+// the fixed client size, the fonts and the keyboard order.
 void BuildForm(QWidget& form, const FormTable& table);
 
 // Moves a top-level window so that it sits at the centre of its screen.
 void CentreOnScreen(QWidget& window);
+
+// Gives a window of fixed size a frame to match: a caption with the system
+// menu, minimize and close buttons, but no maximize button and no sizing
+// border.
+void SetFixedFrame(QWidget& window);
 
 }  // namespace varnick::ui

@@ -45,7 +45,7 @@ QString FolderName(const QString& folder) {
 
 }  // namespace
 
-DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
+DirectoryList::DirectoryList(QWidget* parent) : ListBox(parent) {
   setItemDelegate(new IndentingDelegate(this));
   connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { Open(row(item)); });
 }
@@ -88,7 +88,7 @@ void DirectoryList::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QListWidget::keyPressEvent(event);
+  ListBox::keyPressEvent(event);
 }
 
 void DirectoryList::Open(int row) {

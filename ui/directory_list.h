@@ -3,11 +3,11 @@
 // an entry (double-click or Enter) makes it the current folder.
 #pragma once
 
-#include <QListWidget>
+#include "list_box.h"
 
 namespace varnick::ui {
 
-class DirectoryList : public QListWidget {
+class DirectoryList : public ListBox {
   Q_OBJECT
  public:
   explicit DirectoryList(QWidget* parent = nullptr);

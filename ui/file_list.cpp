@@ -4,9 +4,14 @@
 
 namespace varnick::ui {
 
-FileList::FileList(QWidget* parent) : QListWidget(parent) {
+FileList::FileList(QWidget* parent) : ListBox(parent) {
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
     if (!filling_ && !SelectedFileName().isEmpty()) emit FileClicked();
+  });
+  // A click on the file that is already selected changes no selection, yet
+  // it names the file again.
+  connect(this, &QListWidget::itemClicked, this, [this] {
+    if (!SelectedFileName().isEmpty()) emit FileClicked();
   });
   connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit FileDoubleClicked(); });
 }

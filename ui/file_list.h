@@ -1,11 +1,11 @@
 // The file list: the files of one folder (no folders), sorted by name.
 #pragma once
 
-#include <QListWidget>
+#include "list_box.h"
 
 namespace varnick::ui {
 
-class FileList : public QListWidget {
+class FileList : public ListBox {
   Q_OBJECT
  public:
   explicit FileList(QWidget* parent = nullptr);
@@ -16,7 +16,8 @@ class FileList : public QListWidget {
   QString SelectedFileName() const;
 
  signals:
-  // The user selected a file (by mouse or keyboard).
+  // The user selected a file (by mouse or keyboard), or clicked the one
+  // that is selected.
   void FileClicked();
   void FileDoubleClicked();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace varnick::ui {
 
@@ -20,20 +21,30 @@ struct LaunchRequest {
 QString ClassicProgramPath(OutsideProgram program);
 QString ClassicCommandLine(const LaunchRequest& request);
 
+// Told that the document could not be shown, with what the program that
+// tried said about it (may be empty).
+using LaunchFailed = std::function<void(const QString& message)>;
+
 class Launcher {
  public:
   virtual ~Launcher() = default;
-  // Starts the program without waiting for it; false when nothing could be
-  // started.
-  virtual bool Start(const LaunchRequest& request) = 0;
+  // Starts the program without waiting for it. `failed` is called when
+  // nothing could be started, or later, from the event loop, when the
+  // program ends unsuccessfully.
+  virtual void Start(const LaunchRequest& request, LaunchFailed failed) = 0;
 };
 
 // On Windows: the classic command line when that program exists, otherwise
 // the program the system associates with the document. Elsewhere: the
-// desktop's default application for the document (xdg-open).
+// desktop's opener (xdg-open) with the document, watched until it ends: it
+// fails when no application on the desktop takes the document.
 class SystemLauncher : public Launcher {
  public:
-  bool Start(const LaunchRequest& request) override;
+  explicit SystemLauncher(QString opener = QStringLiteral("xdg-open")) : opener_(std::move(opener)) {}
+  void Start(const LaunchRequest& request, LaunchFailed failed) override;
+
+ private:
+  QString opener_;
 };
 
 }  // namespace varnick::ui

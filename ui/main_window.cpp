@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <array>
 
@@ -47,9 +48,16 @@ constexpr qint64 kRepaintIntervalMs = 50;
 
 QString TransitFileNameFor(const QDate& day) { return day.toString(QStringLiteral("MMddyyyy")) + ".txt"; }
 
+QString ProgressTooltip(const std::string& notice, const std::string& detail) {
+  if (notice.empty()) return FromEngineText(detail);
+  if (detail.empty()) return FromEngineText(notice);
+  return FromEngineText(notice) + '\n' + FromEngineText(detail);
+}
+
 frmVarnick::frmVarnick(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
   BuildForm(*this, kForm);
+  SetFixedFrame(*this);
   updatefilenm_ = findChild<QLineEdit*>("Updatefilenm");
   progressupdate_ = findChild<QLabel*>("Progressupdate");
   auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
@@ -84,14 +92,15 @@ void frmVarnick::Load() {
     return;
   }
   std::string why;
-  if (!RecoverInterruptedRun(env_.where, &why)) {
-    ShowOutcome(FromEngineText(kUpdateFileNotFound), FromEngineText(why));
+  std::string notice;
+  if (!RecoverInterruptedRun(env_.where, &why, &notice)) {
+    ShowOutcome(FromEngineText(kUpdateFileNotFound), ProgressTooltip(notice, why));
     return;
   }
   if (const std::optional<std::string> last = ReadLastUpdate(env_.where, &why)) {
-    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), {});
+    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), ProgressTooltip(notice, {}));
   } else {
-    ShowOutcome(FromEngineText(kLastUpdNotFound), FromEngineText(why));
+    ShowOutcome(FromEngineText(kLastUpdNotFound), ProgressTooltip(notice, why));
   }
 }
 
@@ -131,17 +140,20 @@ void frmVarnick::OnUpdate() {
           sinceRepaint.restart();
         }
       });
-  ShowOutcome(FromEngineText(result.Message()), FromEngineText(result.cause));
+  ShowOutcome(FromEngineText(result.Message()), ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause));
   QApplication::restoreOverrideCursor();
 }
 
 void frmVarnick::Open(OutsideProgram program, const QString& document) {
-  if (!env_.launcher.Start({program, document})) ShowError(this, QStringLiteral("Cannot open %1").arg(document));
+  // The opener may fail after this window is gone.
+  env_.launcher.Start({program, document}, [window = QPointer<frmVarnick>(this), document](const QString& message) {
+    if (window) ShowError(window, QStringLiteral("Cannot open %1").arg(document), message);
+  });
 }
 
-void frmVarnick::ShowOutcome(const QString& text, const QString& cause) {
+void frmVarnick::ShowOutcome(const QString& text, const QString& tooltip) {
   progressupdate_->setText(text);
-  progressupdate_->setToolTip(cause);
+  progressupdate_->setToolTip(tooltip);
 }
 
 }  // namespace varnick::ui

@@ -45,7 +45,7 @@ class frmVarnick : public QWidget, public TransitFileTarget {
   void OnSelect();
   void OnUpdate();
   void Open(OutsideProgram program, const QString& document);
-  void ShowOutcome(const QString& text, const QString& cause);
+  void ShowOutcome(const QString& text, const QString& tooltip);
 
   Environment env_;
   QLineEdit* updatefilenm_ = nullptr;
@@ -57,5 +57,10 @@ class frmVarnick : public QWidget, public TransitFileTarget {
 
 // Today's proposed transit file name: mmddyyyy.txt.
 QString TransitFileNameFor(const QDate& day);
+
+// The progress label's tooltip: the engine's word on the outcome (a run's
+// summary or cause), after a notice of a rolled-back merge, when there is
+// one, on a line of its own.
+QString ProgressTooltip(const std::string& notice, const std::string& detail);
 
 }  // namespace varnick::ui

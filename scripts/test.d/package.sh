@@ -75,6 +75,12 @@ if [ "$with_window" -eq 1 ]; then
   for lib in libqt6widgets6 qt6-qpa-plugins; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
   done
+  # What opens the documents, and Qt's plugin for Wayland desktops.
+  recommends="$(dpkg-deb -f "$deb" Recommends)"
+  echo "Recommends: $recommends"
+  for pkg in xdg-utils qt6-wayland; do
+    [[ ", $recommends," == *", $pkg,"* ]] || fail "Recommends lacks $pkg"
+  done
 fi
 
 # --- nothing written to a home folder at install time

@@ -176,6 +176,42 @@ class FileChooserTest : public QObject {
     QVERIFY(chooser_->isHidden());
   }
 
+  // Every click names the file, also a click on the file already selected.
+  void clickingTheSelectedFileNamesItAgain() {
+    Click(Files(), "Notes.txt");
+    FileName()->selectAll();
+    QTest::keyClicks(FileName(), "08212000.txt");
+    Click(Files(), "Notes.txt");
+    QCOMPARE(FileName()->text(), QString("Notes.txt"));
+    QVERIFY(chooser_->isVisible());  // a second click is no double-click
+  }
+
+  // Tabbing into a list lands on its selected entry; with none selected,
+  // the entry the focus lands on becomes the selection.
+  void focusAndSelectionAgree_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("selected");  // empty: nothing
+    QTest::addColumn<QString>("current");   // after the focus came in
+    QTest::newRow("files, none selected") << "filFiles" << "" << "08202000.txt";
+    QTest::newRow("files, current off the selection") << "filFiles" << "Notes.txt" << "Notes.txt";
+    QTest::newRow("directories, current off the selection") << "dirDirectory" << "quotes" << "quotes";
+  }
+  void focusAndSelectionAgree() {
+    QFETCH(QString, list);
+    QFETCH(QString, selected);
+    QFETCH(QString, current);
+    auto* entries = chooser_->findChild<QListWidget*>(list);
+    QCOMPARE(chooser_->focusWidget(), FileName());
+    entries->clearSelection();
+    if (!selected.isEmpty()) entries->findItems(selected, Qt::MatchExactly).first()->setSelected(true);
+    entries->setCurrentItem(entries->item(0), QItemSelectionModel::NoUpdate);  // the focus mark elsewhere
+    entries->setFocus(Qt::TabFocusReason);
+    QVERIFY(entries->hasFocus());
+    QCOMPARE(entries->currentItem()->text(), current);
+    QCOMPARE(entries->selectedItems(), QList<QListWidgetItem*>({entries->currentItem()}));
+    if (list == "filFiles") QCOMPARE(FileName()->text(), current);
+  }
+
   void enterAndDoubleClickAreOK() {
     QTest::keyClicks(FileName(), "08212000.txt");
     QTest::keyClick(FileName(), Qt::Key_Return);

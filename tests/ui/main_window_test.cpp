@@ -34,11 +34,12 @@ class MainWindowTest : public QObject {
   QPushButton* Button(const char* name) const { return window_->findChild<QPushButton*>(name); }
 
   // A window whose drive C: is a fresh temporary folder, "on 5 January 2001".
-  void Open() {
+  void Open() { OpenWith(launcher_); }
+  void OpenWith(Launcher& launcher) {
     window_ = std::make_unique<frmVarnick>(Environment{
         .where = {home_->path().toStdString()},
         .today = [] { return kFifthOfJanuary2001; },
-        .launcher = launcher_,
+        .launcher = launcher,
         .drives = drives_,
         .startFolder = home_->path(),
     });
@@ -97,6 +98,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->minimumSize(), window_->maximumSize());
     QVERIFY(window_->isVisible());
     QVERIFY(!window_->Chooser()->isVisible());
+  }
+
+  // A fixed size offers nothing to maximize or drag.
+  void frameMatchesTheFixedSize() {
+    Open();
+    const Qt::WindowFlags flags = window_->windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);  // only the buttons asked for
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::MSWindowsFixedSizeDialogHint);  // no sizing border on Windows
+  }
+
+  void bothWindowsShowTheProgramsIcon() {
+    Open();
+    QVERIFY(!window_->windowIcon().isNull());
+    QVERIFY(!window_->Chooser()->windowIcon().isNull());
   }
 
   void fonts() {
@@ -225,6 +243,49 @@ class MainWindowTest : public QObject {
     QCOMPARE(Progressupdate()->toolTip(), QString());
   }
 
+  // The tooltip holds the engine's word on the run: the same run made
+  // directly on a twin of the folder gives the text to expect.
+  void progressTooltipIsTheEnginesWord_data() {
+    QTest::addColumn<bool>("withTransit");
+    QTest::newRow("completed") << true;
+    QTest::newRow("failed") << false;
+  }
+  void progressTooltipIsTheEnginesWord() {
+    QFETCH(bool, withTransit);
+    QTemporaryDir twin;
+    for (const QString& root : {home_->path(), twin.path()}) {
+      QDir(root).mkpath("Dorvane/Datafile");
+      WriteBytes(root + "/Dorvane/DVSYMBOL.TXT", "ZB\r\nXX\r\n");
+      if (withTransit) WriteBytes(root + "/quotes/08202000.txt", Row("ZB", "105-16") + "\r\n");
+    }
+    const varnick::UpdateResult direct = varnick::RunUpdate(
+        {twin.path().toStdString()}, (twin.path() + "/quotes/08202000.txt").toStdString(), "08202000", [](std::string_view) {});
+    QVERIFY2(direct.ok() == withTransit, direct.cause.c_str());
+    QCOMPARE(direct.notice, std::string());
+    const QString expected = QString::fromStdString(direct.ok() ? direct.summary : direct.cause);
+    Open();
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->toolTip(), QString(expected).replace(twin.path(), home_->path()));
+  }
+
+  void progressTooltipPutsANoticeFirst_data() {
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("tooltip");
+    const QString rolledBack = "rolled back an interrupted merge of 08202000.txt: merge it again";
+    QTest::newRow("detail alone") << "" << "1 of 1 symbols merged, 1 lines" << "1 of 1 symbols merged, 1 lines";
+    QTest::newRow("notice and detail") << rolledBack << "no such file" << rolledBack + "\nno such file";
+    QTest::newRow("notice alone") << rolledBack << "" << rolledBack;
+    QTest::newRow("nothing") << "" << "" << "";
+  }
+  void progressTooltipPutsANoticeFirst() {
+    QFETCH(QString, notice);
+    QFETCH(QString, detail);
+    QFETCH(QString, tooltip);
+    QCOMPARE(ProgressTooltip(notice.toStdString(), detail.toStdString()), tooltip);
+  }
+
   void progressShowsTextAsItIs() {
     WriteBytes(Home("Dorvane/lastupd.txt"), "\"<b>A&B</b>\"\r\n");
     Open();
@@ -255,13 +316,48 @@ class MainWindowTest : public QObject {
   void nothingToOpenTheDocumentShowsAnError() {
     Open();
     launcher_.works = false;
+    launcher_.message = "no application for RTF";
     MessageBoxAnswerer answerer;
     Button("cmdHelp")->click();
     QCOMPARE(answerer.seen.size(), 1u);
     QCOMPARE(answerer.seen[0].title, QString("Error"));
     QCOMPARE(answerer.seen[0].text, "Cannot open " + Home("Dorvane/Ahelpfil.rtf"));
+    QCOMPARE(answerer.seen[0].detail, QString("no application for RTF"));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // The desktop's opener ends unsuccessfully when no application takes the
+  // document, after the window has gone on; what it said becomes the detail.
+  void openerThatFailsIsReported_data() {
+    QTest::addColumn<QString>("opener");  // "<script>": one that finds no application
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("detail");  // part of it
+    QTest::newRow("no application") << "<script>" << "cmdAbout" << "Dorvane/Aboutfil.rtf"
+                                    << "xdg-open: no method available for opening '<home>/Dorvane/Aboutfil.rtf'";
+    QTest::newRow("no opener") << "<home>/no-such-opener" << "cmdEdit" << "Dorvane/DVSYMBOL.TXT" << "No such file";
+  }
+  void openerThatFailsIsReported() {
+    QFETCH(QString, opener);
+    QFETCH(QString, button);
+    QFETCH(QString, document);
+    QFETCH(QString, detail);
+    const QString script = Home("opener.sh");
+    WriteBytes(script, "#!/bin/sh\n"
+                       "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                       "exit 1\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SystemLauncher launcher(opener.replace("<script>", script).replace("<home>", home_->path()));
+    OpenWith(launcher);
+    MessageBoxAnswerer answerer;
+    Button(button.toLatin1())->click();
+    QTRY_COMPARE(answerer.seen.size(), 1u);
+    QCOMPARE(answerer.seen[0].title, QString("Error"));
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(answerer.seen[0].text, "Cannot open " + Home(document));
+    QVERIFY2(answerer.seen[0].detail.contains(detail.replace("<home>", home_->path())),
+             qPrintable(answerer.seen[0].detail));
   }
 
   void firstStartProvisionsTheDataFolder() {

@@ -21,12 +21,13 @@ namespace varnick::ui::testing {
 
 class FakeLauncher : public Launcher {
  public:
-  bool Start(const LaunchRequest& request) override {
+  void Start(const LaunchRequest& request, LaunchFailed failed) override {
     started.push_back(request);
-    return works;
+    if (!works) failed(message);
   }
   std::vector<LaunchRequest> started;
   bool works = true;
+  QString message;  // what a failing program says
 };
 
 class FakeDrives : public Drives {
@@ -40,6 +41,7 @@ class FakeDrives : public Drives {
 struct SeenBox {
   QString title;
   QString text;
+  QString detail;
   QMessageBox::Icon icon;
   QMessageBox::StandardButtons buttons;
 };
@@ -54,7 +56,7 @@ class MessageBoxAnswerer {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || box == answered_) return;
       answered_ = box;
-      seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+      seen.push_back({box->windowTitle(), box->text(), box->detailedText(), box->icon(), box->standardButtons()});
       box->button(QMessageBox::Ok)->click();
     });
     timer_.start();
