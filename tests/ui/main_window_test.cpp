@@ -215,7 +215,7 @@ class MainWindowTest : public QObject {
     Open();
     Updatefilenm()->setText(Home("quotes/08202000.txt"));
     Button("Update")->click();
-    QCOMPARE(Progressupdate()->toolTip(), QString());
+    QCOMPARE(Progressupdate()->toolTip(), QString("1 of 1 symbol merged, 1 line"));
     QCOMPARE(Progressupdate()->text(), QString("Update completed"));
     const QByteArray record = "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n";
     QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record);
@@ -240,7 +240,7 @@ class MainWindowTest : public QObject {
     WriteBytes(Home("quotes/nothere.txt"), "");
     Button("Update")->click();
     QCOMPARE(Progressupdate()->text(), QString("Update completed"));
-    QCOMPARE(Progressupdate()->toolTip(), QString());
+    QCOMPARE(Progressupdate()->toolTip(), QString("0 of 1 symbol merged: no row of the transit file matched a symbol"));
   }
 
   // The tooltip holds the engine's word on the run: the same run made
