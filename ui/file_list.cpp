@@ -1,12 +1,13 @@
 #include "file_list.h"
 
 #include <QDir>
+#include <QScopedValueRollback>
 
 namespace varnick::ui {
 
 FileList::FileList(QWidget* parent) : ListBox(parent) {
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!filling_ && !SelectedFileName().isEmpty()) emit FileClicked();
+    if (!quiet_ && !SelectedFileName().isEmpty()) emit FileClicked();
   });
   // A click on the file that is already selected changes no selection, yet
   // it names the file again.
@@ -18,10 +19,16 @@ FileList::FileList(QWidget* parent) : ListBox(parent) {
 
 void FileList::SetPath(const QString& folder) {
   path_ = folder;
-  filling_ = true;
+  const QScopedValueRollback quiet(quiet_, true);
   clear();
   addItems(QDir(QDir::fromNativeSeparators(folder)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
-  filling_ = false;
+}
+
+// Tabbing in selects the entry under the focus, so that focus and selection
+// agree, but chooses no file: a name typed in the box is not replaced.
+void FileList::focusInEvent(QFocusEvent* event) {
+  const QScopedValueRollback quiet(quiet_, true);
+  ListBox::focusInEvent(event);
 }
 
 QString FileList::SelectedFileName() const {

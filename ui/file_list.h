@@ -21,9 +21,12 @@ class FileList : public ListBox {
   void FileClicked();
   void FileDoubleClicked();
 
+ protected:
+  void focusInEvent(QFocusEvent* event) override;
+
  private:
   QString path_;
-  bool filling_ = false;
+  bool quiet_ = false;  // the selection changes, but not by the user's choice
 };
 
 }  // namespace varnick::ui

@@ -187,7 +187,8 @@ class FileChooserTest : public QObject {
   }
 
   // Tabbing into a list lands on its selected entry; with none selected,
-  // the entry the focus lands on becomes the selection.
+  // the entry the focus lands on becomes the selection. Tabbing is no
+  // choice of a file: a name typed in the box stays.
   void focusAndSelectionAgree_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("selected");  // empty: nothing
@@ -205,11 +206,12 @@ class FileChooserTest : public QObject {
     entries->clearSelection();
     if (!selected.isEmpty()) entries->findItems(selected, Qt::MatchExactly).first()->setSelected(true);
     entries->setCurrentItem(entries->item(0), QItemSelectionModel::NoUpdate);  // the focus mark elsewhere
+    FileName()->setText("typed.txt");
     entries->setFocus(Qt::TabFocusReason);
     QVERIFY(entries->hasFocus());
     QCOMPARE(entries->currentItem()->text(), current);
     QCOMPARE(entries->selectedItems(), QList<QListWidgetItem*>({entries->currentItem()}));
-    if (list == "filFiles") QCOMPARE(FileName()->text(), current);
+    QCOMPARE(FileName()->text(), QString("typed.txt"));
   }
 
   void enterAndDoubleClickAreOK() {
