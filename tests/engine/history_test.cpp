@@ -104,8 +104,11 @@ TEST_F(HistoryTest, SequenceAgainstTheLastMergedFile) {
 }
 
 TEST_F(HistoryTest, CatchUpTakesTheDaysAfterTheLastMergedOneOldestFirst) {
-  Transits({"08182000.txt", "08212000.txt", "08232000.txt", "08232000.TXT", "01022001.txt", "08302000.Txt",
-            "junk.txt", "8242000.txt", "02302000.txt"});
+  Transits({"08182000.txt", "08212000.txt", "08232000.TXT", "01022001.txt", "08302000.Txt", "junk.txt",
+            "8242000.txt", "02302000.txt"});
+#ifndef _WIN32
+  Transits({"08232000.txt"});  // the same day in other case: only the first by byte order
+#endif
   fs::create_directories(Quotes() / "08252000.txt");
   LastUpdate("08212000.txt\r\n");
   const CatchUpPlan plan = PlanCatchUp(where_, Quotes());
