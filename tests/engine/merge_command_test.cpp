@@ -120,7 +120,7 @@ TEST_F(MergeCommandTest, Arguments) {
   const auto before = Snapshot(temp_.path() / "Dorvane");
   const std::pair<std::string, int> cases[] = {
       {"", 64}, {"a.txt b.txt", 64}, {"--bogus a.txt", 64}, {"--root", 64}, {"--help", 0}, {"--version", 0},
-      {"--root= 08202000.txt 08212000.txt", 64}, {"--root '' 08202000.txt", 64},
+      {"--root= 08202000.txt 08212000.txt", 64}, {"--root " + Quote("") + " 08202000.txt", 64},
       {Root() + "08202000.txt 02302000.txt", 64}, {Root() + "08202000.txt missing.txt", 64},
       {Root() + "--catch-up quotes 08202000.txt", 64}, {Root() + "--catch-up quotes --again", 64},
       {Root() + "--catch-up", 64},
