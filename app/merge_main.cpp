@@ -1,51 +1,114 @@
-// varnick-merge: one merge of a transit file without a window, for scheduled
-// daily merges.
-#include <cstdlib>
+// varnick-merge: merges transit files without a window, for scheduled daily
+// merges and for catching up on days that were missed.
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "varnick/engine.h"
+#include "varnick/history.h"
 
 namespace {
 
-constexpr int kExitUsage = 64;
+namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage =
-    "Usage: varnick-merge [--root DIR] TRANSIT\n"
-    "\n"
-    "Merges the transit file TRANSIT into the price history under Dorvane, as\n"
-    "the Update button of Varnick does, and records it as the last update.\n"
-    "TRANSIT is the path as it would be typed into Varnick's \"Update file:\" box;\n"
-    "the date of the records comes from its name (mmddyyyy.txt).\n"
-    "\n"
-    "  --root DIR   the folder that stands for drive C: (default: "
-#ifdef _WIN32
-    "C:\\"
-#else
-    "your home folder"
-#endif
-    ")\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
-    "\n"
-    "Prints the outcome on standard output and, on failure, its cause on\n"
-    "standard error. Exit status: 0 Update completed, 1 Symbol file not found!,\n"
-    "2 Update file not found!, 64 wrong arguments.\n";
+constexpr int kExitRefused = 3;
+constexpr int kExitUsage = 64;   // EX_USAGE
+constexpr int kExitOutput = 74;  // EX_IOERR
 
-std::filesystem::path DefaultDriveC() {
+constexpr std::string_view kAlreadyMerged = "Already merged";
+constexpr std::string_view kOlderThanLast = "Older than the last merged file";
+constexpr std::string_view kNothingToMerge = "Nothing to merge";
+constexpr std::string_view kUndoCompleted = "Undo completed";
+constexpr std::string_view kNothingToUndo = "Nothing to undo";
+constexpr std::string_view kNotUndone = "Not undone";
+constexpr std::string_view kUndoFailed = "Undo failed";
+
+constexpr const char* kDescription =
+    "Merges transit files into the price history under Dorvane, as the Update\n"
+    "button of Varnick does, and records each as the last update. TRANSIT is a\n"
+    "path as it would be typed into Varnick's \"Update file:\" box; the date of\n"
+    "the records comes from its name (mmddyyyy.txt). Several files are merged\n"
+    "oldest first, each completely or not at all; the first failure stops.\n"
+    "A file of the same day as the last merged one, or older, is refused.";
+
+constexpr const char* kExitStatuses =
+    "Prints each file's outcome on standard output and, on failure, its cause\n"
+    "on standard error.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   Update completed (or nothing to merge); Undo completed\n"
+    "  1   Symbol file not found!\n"
+    "  2   Update file not found! (nothing was changed); Undo failed\n"
+    "  3   refused: already merged, older than the last merged file,\n"
+    "      --catch-up without a known last merged file; for --undo,\n"
+    "      nothing to undo, or a file changed since the merge\n"
+    "  64  wrong arguments\n"
+    "  74  the output could not be written (the merges stand)";
+
+struct Options {
+  std::string root;
+  bool rootGiven = false;
+  std::vector<std::string> transits;
+  std::string catchUpFolder;
+  bool catchUp = false;
+  bool again = false;
+  bool quiet = false;
+  bool undo = false;
+};
+
+// Standard output, remembering the first write that failed.
+class Output {
+ public:
+  void Line(std::string_view text) {
+    errno = 0;
+    std::cout << text << std::endl;
+    if (!std::cout && !failed_) failed_ = errno ? errno : EIO;
+  }
+  // Flushes what is left; true when all output was written.
+  bool Finish() {
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout && !failed_) failed_ = errno ? errno : EIO;
+    return failed_ == 0;
+  }
+  bool failed() const { return failed_ != 0; }
+  int error() const { return failed_; }
+
+ private:
+  int failed_ = 0;
+};
+
+void Say(std::string_view text) { std::cerr << "varnick-merge: " << text << std::endl; }
+
+int UsageError(std::string_view what) {
+  Say(what);
+  std::cerr << "Try varnick-merge --help for more.\n";
+  return kExitUsage;
+}
+
+bool StandardErrorIsTerminal() {
 #ifdef _WIN32
-  return "C:\\";
+  return _isatty(_fileno(stderr)) != 0;
 #else
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : ".";
+  return ::isatty(STDERR_FILENO) != 0;
 #endif
 }
 
-int UsageError(std::string_view what) {
-  std::cerr << "varnick-merge: " << what << "\n" << kUsage;
-  return kExitUsage;
+// The last component of a path as typed, in either form.
+std::string_view FileName(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 int ExitStatus(varnick::Outcome outcome) {
@@ -57,44 +120,200 @@ int ExitStatus(varnick::Outcome outcome) {
   return 2;
 }
 
+std::optional<fs::path> DriveC(const Options& options, std::string& cause) {
+  if (!options.rootGiven) return varnick::DefaultDriveC(&cause);
+  std::error_code error;
+  fs::path absolute = fs::absolute(varnick::PathFromText(options.root), error);
+  if (error) {
+    cause = "cannot make " + options.root + " absolute: " + error.message();
+    return std::nullopt;
+  }
+  return absolute;
+}
+
+// Refuses a file that is not newer than the last merged one.
+bool MayMerge(const varnick::Locations& where, std::string_view transit, Output& out) {
+  const varnick::SequenceCheck check = varnick::CheckSequence(where, varnick::DeriveDateStamp(transit));
+  if (check.sequence == varnick::Sequence::Next) return true;
+  const std::string name(FileName(transit));
+  if (check.sequence == varnick::Sequence::SameDay) {
+    out.Line(kAlreadyMerged);
+    Say(check.lastMerged + " was merged last; merging " + name + " would add its lines a second time "
+        "(--again merges it anyway)");
+  } else {
+    out.Line(kOlderThanLast);
+    Say(name + " is older than " + check.lastMerged + ", merged last; its lines would come after newer ones "
+        "(--again merges it anyway)");
+  }
+  return false;
+}
+
+int MergeOne(const varnick::Locations& where, const std::string& transit, const Options& options, Output& out) {
+  // An interrupted merge is rolled back first, so that the last merged file
+  // is the one that really stands.
+  std::string cause;
+  std::string notice;
+  if (!varnick::RecoverInterruptedRun(where, &cause, &notice)) {
+    out.Line(varnick::kUpdateFileNotFound);
+    Say(cause);
+    return ExitStatus(varnick::Outcome::UpdateFileNotFound);
+  }
+  if (!notice.empty()) Say(notice);
+  if (!options.again && !MayMerge(where, transit, out)) return kExitRefused;
+
+  const varnick::UpdateResult result = varnick::RunUpdate(where, transit, varnick::DeriveDateStamp(transit), nullptr);
+  if (!result.notice.empty()) Say(result.notice);
+  out.Line(result.Message());
+  if (!result.ok()) Say(result.cause);
+  if (result.ok() && !options.quiet && !result.summary.empty()) {
+    Say(std::string(FileName(transit)) + ": " + result.summary);
+  }
+  return ExitStatus(result.outcome);
+}
+
+// Merges the files in the order given; stops at the first failure, and
+// after a file whose outcome could not be written.
+int MergeAll(const varnick::Locations& where, const std::vector<std::string>& transits, const Options& options,
+             Output& out) {
+  const bool showProgress = StandardErrorIsTerminal();
+  for (std::size_t i = 0; i < transits.size(); ++i) {
+    if (showProgress) {
+      std::cerr << "merging " << i + 1 << " of " << transits.size() << ": " << FileName(transits[i]) << std::endl;
+    }
+    if (const int status = MergeOne(where, transits[i], options, out); status != 0) return status;
+    if (out.failed()) break;
+  }
+  return 0;
+}
+
+int CatchUp(const varnick::Locations& where, const Options& options, Output& out) {
+  const std::optional<fs::path> folder = varnick::MapUserPath(options.catchUpFolder, where);
+  varnick::CatchUpPlan plan;
+  if (folder) {
+    plan = varnick::PlanCatchUp(where, varnick::ResolveCaseBlind(*folder));
+  } else {
+    plan.status = varnick::CatchUpPlan::Status::FolderUnreadable;
+    plan.cause = options.catchUpFolder + ": there is no such drive here";
+  }
+  switch (plan.status) {
+    case varnick::CatchUpPlan::Status::FolderUnreadable:
+      out.Line(varnick::kUpdateFileNotFound);
+      Say(plan.cause);
+      return ExitStatus(varnick::Outcome::UpdateFileNotFound);
+    case varnick::CatchUpPlan::Status::NoStartingPoint:
+      Say(plan.cause);
+      return kExitRefused;
+    case varnick::CatchUpPlan::Status::Ready: break;
+  }
+  if (plan.files.empty()) {
+    out.Line(kNothingToMerge);
+    return 0;
+  }
+  std::vector<std::string> transits;
+  for (const fs::path& file : plan.files) transits.push_back(file.string());
+  return MergeAll(where, transits, options, out);
+}
+
+// Undoes the last merge, provided every file is as it left it.
+int Undo(const varnick::Locations& where, Output& out) {
+  const varnick::UndoResult result = varnick::UndoLastMerge(where);
+  if (!result.notice.empty()) Say(result.notice);
+  switch (result.outcome) {
+    case varnick::UndoOutcome::Completed:
+      out.Line(std::string(kUndoCompleted) + ": " + result.transit);
+      return 0;
+    case varnick::UndoOutcome::NothingToUndo: out.Line(kNothingToUndo); break;
+    case varnick::UndoOutcome::Changed: out.Line(kNotUndone); break;
+    case varnick::UndoOutcome::Failed:
+      out.Line(kUndoFailed);
+      Say(result.cause);
+      return ExitStatus(varnick::Outcome::UpdateFileNotFound);
+  }
+  Say(result.cause);
+  return kExitRefused;
+}
+
+void DescribeOptions(CLI::App& app, Options& options) {
+  app.set_version_flag("--version", "varnick-merge " VARNICK_VERSION, "Show the version");
+  app.add_option("--root", options.root,
+                 "The folder that stands for drive C: (default: "
+#ifdef _WIN32
+                 "C:\\"
+#else
+                 "your home folder"
+#endif
+                 ")")
+      ->type_name("DIR");
+  CLI::Option* catchUp =
+      app.add_option("--catch-up", options.catchUpFolder,
+                     "Merge every transit file (mmddyyyy.txt) of FOLDER dated after the last merged one, oldest "
+                     "first; without a last merged file, all of them, but only into an empty history")
+          ->type_name("FOLDER");
+  CLI::Option* again =
+      app.add_flag("--again", options.again, "Merge even a file of the same day as the last merged one, or older");
+  app.add_flag("--quiet", options.quiet, "Don't print what each merge added on standard error");
+  CLI::Option* undo = app.add_flag("--undo", options.undo,
+                                   "Undo the last merge, if every file it changed is still as it left it");
+  CLI::Option* transits = app.add_option("TRANSIT", options.transits, "Transit files to merge")->type_name("");
+  catchUp->excludes(transits)->excludes(again);
+  undo->excludes(transits)->excludes(again)->excludes(catchUp);
+  app.footer(kExitStatuses);
+}
+
+// CLI11 reads "--root=" as "--root" and takes the next argument as its value.
+bool HasEmptyRootValue(int argc, char** argv) {
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    if (std::string_view(argv[i]) == "--root=") return true;
+  }
+  return false;
+}
+
+// Parses the command line; a status to end with, or nullopt to go on.
+std::optional<int> Parse(int argc, char** argv, Options& options, Output& out) {
+  constexpr std::string_view kEmptyRoot = "--root needs a folder, not an empty name";
+  if (HasEmptyRootValue(argc, argv)) return UsageError(kEmptyRoot);
+  CLI::App app(kDescription, "varnick-merge");
+  DescribeOptions(app, options);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() != 0) return UsageError(error.what());
+    app.exit(error);  // --help or --version
+    out.Finish();
+    return 0;
+  }
+  options.rootGiven = app.count("--root") > 0;
+  options.catchUp = app.count("--catch-up") > 0;
+  if (options.rootGiven && options.root.empty()) return UsageError(kEmptyRoot);
+  if (options.catchUp && options.catchUpFolder.empty()) return UsageError("--catch-up needs a folder");
+  if (!options.catchUp && !options.undo && options.transits.empty()) return UsageError("no transit file given");
+  return std::nullopt;
+}
+
+int Run(int argc, char** argv, Output& out) {
+  Options options;
+  if (const std::optional<int> status = Parse(argc, argv, options, out)) return *status;
+
+  std::string undated;
+  const std::optional<std::vector<std::string>> ordered = varnick::OrderByDate(options.transits, &undated);
+  if (!ordered) {
+    return UsageError(undated + ": the name does not end in a real date (mmddyyyy.txt); nothing was merged");
+  }
+  std::string cause;
+  const std::optional<fs::path> driveC = DriveC(options, cause);
+  if (!driveC) return UsageError(cause);
+
+  const varnick::Locations where{*driveC};
+  if (options.undo) return Undo(where, out);
+  return options.catchUp ? CatchUp(where, options, out) : MergeAll(where, *ordered, options, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  std::optional<std::filesystem::path> root;
-  std::optional<std::string> transit;
-  bool options = true;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (options && arg == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-    if (options && arg == "--version") {
-      std::cout << "varnick-merge " << VARNICK_VERSION << "\n";
-      return 0;
-    }
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && arg == "--root") {
-      if (i + 1 == args.size()) return UsageError("--root needs a folder");
-      root = varnick::PathFromText(args[++i]);
-    } else if (options && arg.starts_with("--root=")) {
-      root = varnick::PathFromText(arg.substr(7));
-    } else if (options && arg.size() > 1 && arg.starts_with("-")) {
-      return UsageError("unknown option " + std::string(arg));
-    } else if (transit) {
-      return UsageError("only one transit file can be merged at a time");
-    } else {
-      transit = std::string(arg);
-    }
-  }
-  if (!transit) return UsageError("no transit file given");
-
-  const varnick::Locations where{root.value_or(DefaultDriveC())};
-  const varnick::UpdateResult result =
-      varnick::RunUpdate(where, *transit, varnick::DeriveDateStamp(*transit), nullptr);
-  std::cout << result.Message() << std::endl;
-  if (!result.ok()) std::cerr << "varnick-merge: " << result.cause << std::endl;
-  return ExitStatus(result.outcome);
+  Output out;
+  const int status = Run(argc, argv, out);
+  if (out.Finish()) return status;
+  Say(std::string("cannot write the output: ") + std::strerror(out.error()));
+  return kExitOutput;
 }

@@ -3,34 +3,30 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QMessageBox>
 
 #include "drives.h"
 #include "launcher.h"
 #include "main_window.h"
 #include "text_conversion.h"
-
-namespace {
-
-// The folder that stands for drive C:.
-std::filesystem::path DriveC() {
-#ifdef _WIN32
-  return "C:\\";
-#else
-  return varnick::ui::ToPath(QDir::homePath());
-#endif
-}
-
-}  // namespace
+#include "varnick/history.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnick"));
   QApplication::setApplicationVersion(QStringLiteral(VARNICK_VERSION));
 
+  std::string cause;
+  const std::optional<std::filesystem::path> driveC = varnick::DefaultDriveC(&cause);
+  if (!driveC) {
+    QMessageBox::critical(nullptr, QStringLiteral("Varnick"), varnick::ui::FromEngineText(cause));
+    return 1;
+  }
+
   varnick::ui::SystemLauncher launcher;
   varnick::ui::SystemDrives drives;
   varnick::ui::frmVarnick window({
-      .where = {DriveC()},
+      .where = {*driveC},
       .today = [] { return QDate::currentDate(); },
       .launcher = launcher,
       .drives = drives,

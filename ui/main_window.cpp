@@ -13,6 +13,7 @@
 #include "data_folder.h"
 #include "file_chooser.h"
 #include "launcher.h"
+#include "merge_order_prompt.h"
 #include "message_box.h"
 #include "text_conversion.h"
 
@@ -128,6 +129,7 @@ void frmVarnick::OnSelect() {
 }
 
 void frmVarnick::OnUpdate() {
+  if (!ConfirmMergeOrder(this, env_.where, dateStamp_)) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   progressupdate_->setToolTip({});
   QElapsedTimer sinceRepaint;

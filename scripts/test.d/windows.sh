@@ -126,7 +126,7 @@ linux_root="$work/linux"
 wine_root="$work/wine"
 make_inputs "$linux_root"
 make_inputs "$wine_root"
-runs=("08202000.txt" "08202000.txt" "08212000.txt" "08222000.txt" "missing.txt" "--bogus" "08212000.txt")
+runs=("08202000.txt" "08202000.txt" "08212000.txt" "08222000.txt" "08232000.txt" "--bogus" "08242000.txt")
 for i in "${!runs[@]}"; do
   transit="${runs[$i]}"
   if [ "$transit" = --bogus ]; then
@@ -147,7 +147,7 @@ for i in "${!runs[@]}"; do
   diff -r "$linux_root" "$wine_root" >/dev/null || fail "run $i ($transit): the files differ: $(diff -r "$linux_root" "$wine_root")"
   echo "   run $i, $transit: exit $(cat "$work/wine.$i.status"), $(cat "$work/wine.$i.stdout" | head -1)"
 done
-expected_statuses="0 0 0 2 2 64 1"
+expected_statuses="0 3 0 2 2 64 1"
 got_statuses="$(for i in "${!runs[@]}"; do cat "$work/wine.$i.status"; done | xargs)"
 [ "$got_statuses" = "$expected_statuses" ] || fail "exit statuses $got_statuses, expected $expected_statuses"
 

@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::RestoreSnapshot;
+using testing::Snapshot;
 using testing::TempFolder;
 using testing::TransitRow;
 using testing::WriteFile;
@@ -52,15 +54,32 @@ std::string Text(std::string output) { return output; }
 
 class MergeCommandTest : public ::testing::Test {
  protected:
-  Outcome Merge(const std::string& arguments) {
+  // Runs varnick-merge with `arguments` in the temporary folder; with
+  // `program` false, `arguments` is the whole command.
+  Outcome Merge(const std::string& arguments, bool program = true) {
     const fs::path out = temp_.path() / "stdout";
     const fs::path err = temp_.path() / "stderr";
-    const std::string command = ChangeFolder(temp_.path()) + " && " + Quote(MergeProgram()) + " " + arguments +
-                                " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+    const std::string command = ChangeFolder(temp_.path()) + " && " + (program ? Quote(MergeProgram()) + " " : "") +
+                                arguments + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int status = std::system(command.c_str());
     return {ExitStatus(status), Text(ReadFile(out)), Text(ReadFile(err))};
   }
   std::string Root() { return "--root " + Quote(temp_.path().string()) + " "; }
+  fs::path DataFile() const { return temp_.path() / "Dorvane" / "Datafile" / "ZB.txt"; }
+  fs::path LastUpdate() const { return temp_.path() / "Dorvane" / "lastupd.txt"; }
+  static std::string Record(const std::string& date) {
+    return date + ",105.5,106.0312,104.25,105.9688,1520,30211\r\n";
+  }
+  // A history of ZB without a last-update file, and transit files of ZB
+  // for several days in the temporary folder.
+  void MakeHistory() {
+    WriteFile(temp_.path() / "Dorvane" / "DVSYMBOL.TXT", "ZB\r\n");
+    WriteFile(DataFile(), "history\r\n");
+    for (const char* day : {"12311999.txt", "08182000.TXT", "08202000.txt", "08212000.txt", "08222000.txt",
+                            "08232000.txt", "08252000.txt"}) {
+      WriteFile(temp_.path() / day, TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211"));
+    }
+  }
 
   TempFolder temp_;
 };
@@ -73,20 +92,53 @@ TEST_F(MergeCommandTest, MergesAndPrintsTheOutcome) {
   const Outcome done = Merge(Root() + "08202000.txt");
   EXPECT_EQ(done.status, 0);
   EXPECT_EQ(done.out, "Update completed\n");
-  EXPECT_EQ(done.err, "");
+  EXPECT_EQ(done.err, "varnick-merge: 08202000.txt: 1 of 1 symbol merged, 1 line\n");
   EXPECT_EQ(ReadFile(temp_.path() / "Dorvane" / "Datafile" / "ZB.txt"),
             "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n");
   EXPECT_EQ(ReadFile(temp_.path() / "Dorvane" / "lastupd.txt"), "08202000.txt\r\n");
 
 #ifndef _WIN32
   // Windows form on drive C: means a path under --root.
-  EXPECT_EQ(Merge(Root() + "'C:\\08202000.txt'").status, 0);
+  EXPECT_EQ(Merge(Root() + "--again 'C:\\08202000.txt'").status, 0);
 #endif
 
   const Outcome missing = Merge(Root() + "08212000.txt");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "Update file not found!\n");
   EXPECT_NE(missing.err.find("08212000.txt: No such file or directory"), std::string::npos) << missing.err;
+}
+
+// The last merge can be undone once, and only while its files are as it
+// left them; a rollback of a cut-off merge is always told.
+TEST_F(MergeCommandTest, UndoAndRollbackNotice) {
+  MakeHistory();
+  const auto before = Snapshot(temp_.path() / "Dorvane");
+  ASSERT_EQ(Merge(Root() + "08202000.txt").status, 0);
+  const auto merged = Snapshot(temp_.path() / "Dorvane");
+
+  WriteFile(DataFile(), ReadFile(DataFile()) + "by hand\r\n");
+  const Outcome changed = Merge(Root() + "--undo");
+  EXPECT_EQ(changed.status, 3);
+  EXPECT_EQ(changed.out, "Not undone\n");
+  EXPECT_NE(changed.err.find(DataFile().string() + " has changed since the merge"), std::string::npos) << changed.err;
+
+  WriteFile(DataFile(), "history\r\n" + Record("08/20/2000"));
+  const Outcome undone = Merge(Root() + "--undo");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(undone.out, "Undo completed: 08202000.txt\n");
+  EXPECT_EQ(Snapshot(temp_.path() / "Dorvane"), before);
+  const Outcome again = Merge(Root() + "--undo");
+  EXPECT_EQ(again.status, 3);
+  EXPECT_EQ(again.out, "Nothing to undo\n");
+  EXPECT_EQ(Merge(Root() + "--undo 08202000.txt").status, 64);
+
+  // A merge cut off before it committed, as its journal shows.
+  testing::RestoreSnapshot(temp_.path() / "Dorvane", merged);
+  fs::rename(temp_.path() / "Dorvane" / "lastupd.und", temp_.path() / "Dorvane" / "lastupd.jnl");
+  const Outcome recovered = Merge(Root() + "--quiet 08202000.txt");
+  EXPECT_EQ(recovered.status, 0);
+  EXPECT_EQ(recovered.err, "varnick-merge: rolled back an interrupted merge of 08202000.txt: merge it again\n");
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n" + Record("08/20/2000"));
 }
 
 TEST_F(MergeCommandTest, MissingSymbolFile) {
@@ -97,13 +149,117 @@ TEST_F(MergeCommandTest, MissingSymbolFile) {
 }
 
 TEST_F(MergeCommandTest, Arguments) {
+  MakeHistory();
+  const auto before = Snapshot(temp_.path() / "Dorvane");
   const std::pair<std::string, int> cases[] = {
       {"", 64}, {"a.txt b.txt", 64}, {"--bogus a.txt", 64}, {"--root", 64}, {"--help", 0}, {"--version", 0},
+      {"--root= 08202000.txt 08212000.txt", 64}, {"--root " + Quote("") + " 08202000.txt", 64},
+      {Root() + "08202000.txt 02302000.txt", 64}, {Root() + "08202000.txt missing.txt", 64},
+      {Root() + "--catch-up quotes 08202000.txt", 64}, {Root() + "--catch-up quotes --again", 64},
+      {Root() + "--catch-up", 64},
   };
   for (const auto& [arguments, status] : cases) EXPECT_EQ(Merge(arguments).status, status) << arguments;
-  EXPECT_NE(Merge("--help").out.find("Usage: varnick-merge"), std::string::npos);
+  EXPECT_EQ(Snapshot(temp_.path() / "Dorvane"), before);
+  const std::string help = Merge("--help").out;
+  for (const char* part : {"Usage: varnick-merge", "--catch-up", "--again", "--quiet", "64  wrong arguments"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
   EXPECT_EQ(Merge("--version").out, "varnick-merge " VARNICK_VERSION "\n");
 }
+
+TEST_F(MergeCommandTest, SeveralFilesMergeOldestFirstAndStopAtTheFirstFailure) {
+  MakeHistory();
+  const Outcome done = Merge(Root() + "08222000.txt 12311999.txt 08212000.txt --quiet");
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out, "Update completed\nUpdate completed\nUpdate completed\n");
+  EXPECT_EQ(done.err, "");
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n" + Record("12/31/1999") + Record("08/21/2000") + Record("08/22/2000"));
+  EXPECT_EQ(ReadFile(LastUpdate()), "08222000.txt\r\n");
+
+  WriteFile(temp_.path() / "08242000.txt", TransitRow("ZB", "105-AB", "1", "2", "3", "4", "5"));
+  const Outcome failed = Merge(Root() + "08252000.txt 08242000.txt 08232000.txt");
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.out, "Update completed\nUpdate file not found!\n");
+  EXPECT_EQ(ReadFile(LastUpdate()), "08232000.txt\r\n");
+}
+
+TEST_F(MergeCommandTest, TheSameDayOrAnOlderOneIsRefusedUnlessAgain) {
+  MakeHistory();
+  WriteFile(LastUpdate(), "08212000.txt\r\n");
+  const auto before = Snapshot(temp_.path() / "Dorvane");
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"08212000.txt", "Already merged\n", "08212000.txt was merged last"},
+      {"08202000.txt", "Older than the last merged file\n", "08202000.txt is older than 08212000.txt"},
+      {"08222000.txt 08222000.txt", "Update completed\nAlready merged\n", "08222000.txt was merged last"},
+  };
+  for (const auto& [arguments, out, cause] : cases) {
+    const Outcome refused = Merge(Root() + arguments);
+    EXPECT_EQ(refused.status, 3) << arguments;
+    EXPECT_EQ(refused.out, out) << arguments;
+    EXPECT_NE(refused.err.find(cause), std::string::npos) << refused.err;
+    RestoreSnapshot(temp_.path() / "Dorvane", before);
+  }
+  EXPECT_EQ(Merge(Root() + "08222000.txt 08212000.txt --again").status, 0);
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n" + Record("08/21/2000") + Record("08/22/2000"));
+  EXPECT_EQ(ReadFile(LastUpdate()), "08222000.txt\r\n");
+}
+
+TEST_F(MergeCommandTest, CatchUp) {
+  MakeHistory();
+  fs::create_directories(temp_.path() / "quotes");
+  for (const char* day : {"08212000.txt", "08182000.TXT", "12311999.txt"}) {
+    fs::rename(temp_.path() / day, temp_.path() / "quotes" / day);
+  }
+  const Outcome refused = Merge(Root() + "--catch-up quotes");
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_NE(refused.err.find("already holds history"), std::string::npos) << refused.err;
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n");
+
+  fs::remove(DataFile());
+  const Outcome firstLoad = Merge(Root() + "--catch-up quotes");
+  EXPECT_EQ(firstLoad.status, 0) << firstLoad.err;
+  EXPECT_EQ(firstLoad.out, "Update completed\nUpdate completed\nUpdate completed\n");
+  EXPECT_EQ(ReadFile(DataFile()), Record("12/31/1999") + Record("08/18/2000") + Record("08/21/2000"));
+
+  const Outcome nothing = Merge(Root() + "--catch-up quotes");
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_EQ(nothing.out, "Nothing to merge\n");
+  EXPECT_EQ(ReadFile(LastUpdate()), "08212000.txt\r\n");
+}
+
+TEST_F(MergeCommandTest, EndOfOptions) {
+  MakeHistory();
+  WriteFile(temp_.path() / "--08232000.txt", TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211"));
+  EXPECT_EQ(Merge(Root() + "--08232000.txt").status, 64);
+  EXPECT_EQ(Merge(Root() + "-- --08232000.txt").status, 0);
+  EXPECT_EQ(ReadFile(LastUpdate()), "08232000.txt\r\n");
+}
+
+#ifndef _WIN32
+TEST_F(MergeCommandTest, AnOutputThatCannotBeWrittenEndsWith74AndTheMergeStands) {
+  MakeHistory();
+  const fs::path err = temp_.path() / "err";
+  auto toFullDisk = [&](const std::string& arguments) {
+    const std::string command = ChangeFolder(temp_.path()) + " && " + Quote(MergeProgram()) + " " + arguments +
+                                " >/dev/full 2>" + Quote(err.string());
+    return ExitStatus(std::system(command.c_str()));
+  };
+  EXPECT_EQ(toFullDisk(Root() + "08212000.txt 08222000.txt"), 74);
+  EXPECT_NE(ReadFile(err).find("No space left on device"), std::string::npos) << ReadFile(err);
+  EXPECT_EQ(ReadFile(LastUpdate()), "08212000.txt\r\n");  // the first merge stands; the second was not run
+  EXPECT_EQ(toFullDisk("--help"), 74);
+  EXPECT_EQ(toFullDisk(Root() + "08212000.txt"), 74);  // refused: 3, but its outcome was lost
+}
+
+TEST_F(MergeCommandTest, DriveCIsTheHomeVariable) {
+  MakeHistory();
+  EXPECT_EQ(Merge("HOME=" + Quote(temp_.path().string()) + " " + Quote(MergeProgram()) + " 08212000.txt", false)
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(LastUpdate()), "08212000.txt\r\n");
+  EXPECT_EQ(Merge("HOME= " + Quote(MergeProgram()) + " --root '' 08212000.txt", false).status, 64);
+}
+#endif
 
 }  // namespace
 }  // namespace varnick

@@ -220,6 +220,10 @@ class MainWindowTest : public QObject {
     const QByteArray record = "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n";
     QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record);
     QCOMPARE(ReadBytes(Home("Dorvane/lastupd.txt")), QByteArray("08202000.txt\r\n"));
+    // The same file again: Update asks first, and Yes merges it again.
+    QTimer::singleShot(0, [] {
+      qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Yes)->click();
+    });
     Button("Update")->click();
     QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record + record);
   }

@@ -1,0 +1,85 @@
+// The order of merged days: the day a transit file's name carries, how a
+// file stands to the one merged last, and which files of a folder are still
+// to be merged. Plain C++20, no Qt.
+#pragma once
+
+#include <compare>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "varnick/engine.h"
+
+namespace varnick {
+
+class FileSystem;
+
+struct TransitDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  friend auto operator<=>(const TransitDate&, const TransitDate&) = default;
+};
+
+// The day a date stamp (mmddyyyy) names; nullopt unless it is eight digits
+// of a real calendar day.
+std::optional<TransitDate> DateOfStamp(std::string_view stamp);
+
+// The day of a file name of the form mmddyyyy.txt (".txt" in any case);
+// nullopt for any other name.
+std::optional<TransitDate> DateOfTransitName(std::string_view fileName);
+
+// Transit file paths ordered oldest first by the date stamps of their names;
+// paths of the same day keep their given order. When a stamp is not a real
+// date, nullopt, and `undated` (when given) is that path.
+std::optional<std::vector<std::string>> OrderByDate(std::vector<std::string> paths,
+                                                    std::string* undated = nullptr);
+
+// ------------------------------------------------------------- the guard
+
+// How a transit file stands to the one merged last.
+enum class Sequence { Next, SameDay, Older };
+
+struct SequenceCheck {
+  Sequence sequence = Sequence::Next;
+  std::string lastMerged;  // the last-update file's item, when one was read
+};
+
+// Compares the date stamp with the last merged file. Next whenever there is
+// nothing to compare: no readable last-update file, or either side not a
+// real date.
+SequenceCheck CheckSequence(const Locations& where, std::string_view dateStamp);
+SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp);
+
+// --------------------------------------------------------------- catch-up
+
+struct CatchUpPlan {
+  enum class Status {
+    Ready,            // `files` are to be merged, oldest first (maybe none)
+    FolderUnreadable, // the transit folder can't be listed
+    NoStartingPoint,  // the last merged file is unknown and history exists
+  };
+  Status status = Status::Ready;
+  std::vector<std::filesystem::path> files;
+  std::string cause;  // why, when not Ready
+};
+
+// The transit files (mmddyyyy.txt) of `folder` dated after the last merged
+// one, oldest first; of names of the same day only the first by byte order.
+// Without a readable last-update file every transit file, but only while the
+// data folder holds no file yet; a last-update item that is not a transit
+// file name gives no starting point either.
+CatchUpPlan PlanCatchUp(const Locations& where, const std::filesystem::path& folder);
+CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const std::filesystem::path& folder);
+
+// ---------------------------------------------------------------- drive C:
+
+// The folder that stands for drive C: when none is given. On Windows "C:\";
+// elsewhere $HOME when it is set and not empty, else the user's home folder
+// from the password database, made absolute. nullopt with `cause` when
+// there is none.
+std::optional<std::filesystem::path> DefaultDriveC(std::string* cause = nullptr);
+
+}  // namespace varnick

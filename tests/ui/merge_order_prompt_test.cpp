@@ -1,0 +1,136 @@
+// The question Update asks before merging a file of the day merged last, or
+// an older one.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "main_window.h"
+#include "transit_rows.h"
+#include "ui_test_support.h"
+
+using namespace varnick::ui;
+using namespace varnick::ui::testing;
+
+namespace {
+
+struct Asked {
+  QString title;
+  QString text;
+  bool noIsDefault = false;
+};
+
+// Answers every modal question box that appears while it lives with
+// `answer`, and remembers what each asked.
+class QuestionAnswerer {
+ public:
+  explicit QuestionAnswerer(QMessageBox::StandardButton answer) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box == answered_) return;
+      answered_ = box;
+      asked.push_back({box->windowTitle(), box->text(), box->defaultButton() == box->button(QMessageBox::No)});
+      box->button(answer)->click();
+    });
+    timer_.start();
+  }
+  std::vector<Asked> asked;
+
+ private:
+  QTimer timer_;
+  QPointer<QMessageBox> answered_;
+};
+
+const QByteArray kZbRow = QByteArray::fromStdString(
+    varnick::testing::TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211"));
+
+}  // namespace
+
+class MergeOrderPromptTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QString Home(const QString& relative) const { return home_->filePath(relative); }
+
+  // Presses Update on `transit` with the given answer ready; returns what
+  // was asked.
+  std::vector<Asked> Update(const QString& transit, QMessageBox::StandardButton answer) {
+    window_->SetTransitFile(Home(transit));
+    QuestionAnswerer answerer(answer);
+    QTest::mouseClick(window_->findChild<QPushButton*>("Update"), Qt::LeftButton);
+    return answerer.asked;
+  }
+  QString Progress() const { return window_->findChild<QLabel*>("Progressupdate")->text(); }
+
+  std::unique_ptr<QTemporaryDir> home_;
+  FakeLauncher launcher_;
+  FakeDrives drives_;
+  std::unique_ptr<frmVarnick> window_;
+
+ private slots:
+  void init() {
+    home_ = std::make_unique<QTemporaryDir>();
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
+    WriteBytes(Home("Dorvane/Datafile/ZB.txt"), "history\r\n");
+    for (const char* day : {"08182000.txt", "08212000.txt", "08222000.txt"}) WriteBytes(Home(day), kZbRow);
+    window_ = std::make_unique<frmVarnick>(Environment{
+        .where = {home_->path().toStdString()},
+        .today = [] { return QDate(2000, 8, 22); },
+        .launcher = launcher_,
+        .drives = drives_,
+        .startFolder = home_->path(),
+    });
+  }
+  void cleanup() { window_.reset(); }
+
+  void asksBeforeMergingTheSameDayOrAnOlderOne_data() {
+    QTest::addColumn<QString>("transit");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("same day") << "08212000.txt"
+                              << "08212000.txt was merged last. Merge it again? Its lines would be added a "
+                                 "second time.";
+    QTest::newRow("older") << "08182000.txt"
+                           << "08212000.txt was merged last. 08182000.txt is older: merge it anyway? Its lines "
+                              "would come after the newer ones.";
+  }
+  void asksBeforeMergingTheSameDayOrAnOlderOne() {
+    QFETCH(QString, transit);
+    QFETCH(QString, question);
+    WriteBytes(Home("Dorvane/lastupd.txt"), "08212000.txt\r\n");
+    window_->Load();
+    const QString shown = Progress();
+
+    const std::vector<Asked> no = Update(transit, QMessageBox::No);
+    QCOMPARE(no.size(), 1u);
+    QCOMPARE(no[0].title, QStringLiteral("Varnick"));
+    QCOMPARE(no[0].text, question);
+    QVERIFY(no[0].noIsDefault);
+    QCOMPARE(Progress(), shown);
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), QByteArray("history\r\n"));
+    QCOMPARE(ReadBytes(Home("Dorvane/lastupd.txt")), QByteArray("08212000.txt\r\n"));
+
+    QCOMPARE(Update(transit, QMessageBox::Yes).size(), 1u);
+    QCOMPARE(Progress(), QStringLiteral("Update completed"));
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")).count("\r\n"), 2);
+    QCOMPARE(ReadBytes(Home("Dorvane/lastupd.txt")), (transit + "\r\n").toLatin1());
+  }
+
+  void asksNothingForANewerDayOrWithoutALastUpdate_data() {
+    QTest::addColumn<QByteArray>("lastUpdate");  // empty: no last-update file
+    QTest::newRow("newer day") << QByteArray("08212000.txt\r\n");
+    QTest::newRow("no last update") << QByteArray();
+    QTest::newRow("last update not a day") << QByteArray("0821.txt\r\n");
+  }
+  void asksNothingForANewerDayOrWithoutALastUpdate() {
+    QFETCH(QByteArray, lastUpdate);
+    if (!lastUpdate.isEmpty()) WriteBytes(Home("Dorvane/lastupd.txt"), lastUpdate);
+    window_->Load();
+    QCOMPARE(Update("08222000.txt", QMessageBox::No).size(), 0u);
+    QCOMPARE(Progress(), QStringLiteral("Update completed"));
+  }
+};
+
+QTEST_MAIN(MergeOrderPromptTest)
+#include "merge_order_prompt_test.moc"
