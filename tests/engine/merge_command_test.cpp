@@ -225,6 +225,10 @@ TEST_F(MergeCommandTest, CatchUp) {
   EXPECT_EQ(nothing.status, 0);
   EXPECT_EQ(nothing.out, "Nothing to merge\n");
   EXPECT_EQ(ReadFile(LastUpdate()), "08212000.txt\r\n");
+  // Each file of a catch-up is a merge of its own: an undo takes back the last.
+  EXPECT_EQ(Merge(Root() + "--undo").out, "Undo completed: 08212000.txt\n");
+  EXPECT_EQ(ReadFile(DataFile()), Record("12/31/1999") + Record("08/18/2000"));
+  EXPECT_EQ(ReadFile(LastUpdate()), "08182000.txt\r\n");
 }
 
 TEST_F(MergeCommandTest, EndOfOptions) {
