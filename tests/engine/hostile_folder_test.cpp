@@ -2,8 +2,10 @@
 // in other ways: each run ends in a clear failure, or a correct merge, and
 // never changes a file outside the Dorvane folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <functional>
 
@@ -146,6 +148,7 @@ TEST_F(HostileFolderTest, ACopiedFolderRollsBackItselfOnly) {
   ExpectMergedOnce();
 }
 
+#ifndef _WIN32  // FIFOs, devices, links and permission bits as POSIX has them
 // Whatever stands where a file is read, the run neither hangs nor reads
 // without end: FIFOs, devices and links to them are refused as files.
 TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
@@ -218,6 +221,8 @@ TEST_F(HostileFolderTest, TheLastUpdateFileKeepsItsModeAndALinkInsideIsFollowed)
   EXPECT_TRUE(fs::is_symlink(where_.LastUpdateFile()));
   EXPECT_EQ(ReadFile(kept), "08202000.txt\r\n");
 }
+
+#endif
 
 // A file system on which nothing can be written: each operation that would
 // change something fails as a read-only mount does.

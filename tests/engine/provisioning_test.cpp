@@ -33,16 +33,25 @@ TEST_F(ProvisioningTest, AFirstStartCreatesTheWholeSet) {
 TEST_F(ProvisioningTest, OnlyWhatIsMissingIsCreated) {
   WriteFile(where_.DorvaneFolder() / "dvsymbol.txt", "ZB\r\nCL\r\n");
   WriteFile(where_.DorvaneFolder() / "AHELPFIL.RTF", "my help");
-  fs::create_symlink(temp_.path() / "nowhere", where_.AboutDocument());
   ASSERT_TRUE(Provision());
   ASSERT_TRUE(Provision());  // and again: nothing to do
-  EXPECT_EQ(Snapshot(where_.DorvaneFolder()),
-            (std::map<std::string, std::string>{{"AHELPFIL.RTF", "my help"},
-                                                {"Aboutfil.rtf", "<link to " + (temp_.path() / "nowhere").generic_string() + ">"},
-                                                {"Datafile", "<folder>"},
-                                                {"dvsymbol.txt", "ZB\r\nCL\r\n"}}));
+  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), (std::map<std::string, std::string>{{"AHELPFIL.RTF", "my help"},
+                                                                                   {"Aboutfil.rtf", "about"},
+                                                                                   {"Datafile", "<folder>"},
+                                                                                   {"dvsymbol.txt", "ZB\r\nCL\r\n"}}));
+}
+
+#ifndef _WIN32
+// A name taken by a link, even to nothing, is left alone: writing the
+// document through it would create a file elsewhere.
+TEST_F(ProvisioningTest, ALinkInTheWayIsNotFollowed) {
+  fs::create_directories(where_.DorvaneFolder());
+  fs::create_symlink(temp_.path() / "nowhere", where_.AboutDocument());
+  ASSERT_TRUE(Provision());
+  EXPECT_TRUE(fs::is_symlink(where_.AboutDocument()));
   EXPECT_FALSE(fs::exists(temp_.path() / "nowhere"));
 }
+#endif
 
 TEST_F(ProvisioningTest, WhatCannotBeCreatedIsNamed) {
   WriteFile(where_.DataFolder(), "a file where the folder belongs");
