@@ -69,10 +69,8 @@ class JournalParser {
 
 std::string Describe(const fs::path& path, std::error_code error) { return path.string() + ": " + error.message(); }
 
-fs::path Resolve(const fs::path& folder, std::string_view entry) { return folder / PathFromJournal(entry); }
-
 bool CheckFile(FileSystem& fs, const fs::path& folder, const Journal::File& file, std::string& cause) {
-  const fs::path path = Resolve(folder, file.path);
+  const fs::path path = ResolveEntry(folder, file.path);
   FileInfo info;
   if (std::error_code error = fs.Stat(path, info)) {
     cause = "cannot open " + Describe(path, error);
@@ -94,7 +92,7 @@ bool CheckFile(FileSystem& fs, const fs::path& folder, const Journal::File& file
 }
 
 bool RestoreFile(FileSystem& fs, const fs::path& folder, const Journal::File& file, std::string& cause) {
-  const fs::path path = Resolve(folder, file.path);
+  const fs::path path = ResolveEntry(folder, file.path);
   FileInfo info;
   std::error_code error = fs.Stat(path, info);
   if (!error && file.created && info.exists) {
@@ -108,7 +106,7 @@ bool RestoreFile(FileSystem& fs, const fs::path& folder, const Journal::File& fi
 }
 
 bool RestoreLastUpdate(FileSystem& fs, const fs::path& folder, const Journal& journal, std::string& cause) {
-  const fs::path named = Resolve(folder, journal.lastUpdate);
+  const fs::path named = ResolveEntry(folder, journal.lastUpdate);
   std::string problem;
   const std::optional<fs::path> path = LastUpdateTarget(folder, named, problem);
   if (!path) {
@@ -192,6 +190,10 @@ std::string PathText(const fs::path& path) {
 }
 
 fs::path PathFromJournal(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+fs::path ResolveEntry(const fs::path& folder, std::string_view entry) {
+  return (folder / PathFromJournal(entry)).make_preferred();
+}
 
 std::string JournalEntry(const fs::path& relative) {
   const std::u8string bytes = relative.generic_u8string();
@@ -298,7 +300,7 @@ bool RollBack(FileSystem& fs, const fs::path& folder, const Journal& journal, st
   std::set<fs::path> truncatedFolders;
   for (const Journal::File& file : journal.files) {
     if (!RestoreFile(fs, folder, file, cause)) return false;
-    if (!file.created) truncatedFolders.insert(Resolve(folder, file.path).parent_path());
+    if (!file.created) truncatedFolders.insert(ResolveEntry(folder, file.path).parent_path());
   }
   for (const fs::path& folder : truncatedFolders) {
     if (std::error_code error = fs.SyncFolder(folder)) {

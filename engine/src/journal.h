@@ -45,8 +45,9 @@ struct Journal {
 std::string PathText(const std::filesystem::path& path);
 std::filesystem::path PathFromJournal(std::string_view text);
 
-// A path relative to the Dorvane folder as the journal names it.
+// A path relative to the Dorvane folder as the journal names it, and back.
 std::string JournalEntry(const std::filesystem::path& relative);
+std::filesystem::path ResolveEntry(const std::filesystem::path& folder, std::string_view entry);
 
 std::string EncodeJournal(const Journal& journal);
 // Nullopt when the text is not a whole journal, or names a file that is not

@@ -21,7 +21,7 @@ UndoResult Result(UndoOutcome outcome, std::string cause) {
 // The first file that is not exactly as the merge left it, described.
 std::string FirstChange(FileSystem& fs, const fs::path& folder, const Journal& journal) {
   for (const Journal::File& file : journal.files) {
-    const fs::path path = folder / PathFromJournal(file.path);
+    const fs::path path = ResolveEntry(folder, file.path);
     FileInfo info;
     if (std::error_code error = fs.Stat(path, info)) return "cannot open " + path.string() + ": " + error.message();
     if (!info.exists || !info.regular) return path.string() + " is missing";
@@ -30,7 +30,7 @@ std::string FirstChange(FileSystem& fs, const fs::path& folder, const Journal& j
              " bytes, the merge left " + std::to_string(file.sizeAfter);
     }
   }
-  const fs::path lastUpdate = folder / PathFromJournal(journal.lastUpdate);
+  const fs::path lastUpdate = ResolveEntry(folder, journal.lastUpdate);
   std::string bytes;
   if (ReadWholeFile(fs, lastUpdate, bytes) || bytes != journal.lastUpdateAfter) {
     return lastUpdate.string() + " has changed since the merge";

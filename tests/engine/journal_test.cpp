@@ -75,6 +75,11 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
 // folder it lies in: anything else, planted or left by a run elsewhere, is
 // refused before anything is changed.
 TEST(Journal, NamesOutsideItsFolderAreRefused) {
+#ifdef _WIN32
+  const std::string kHome = "C:/home/u";
+#else
+  const std::string kHome = "/home/u";
+#endif
   const auto version2 = [](std::string_view lastUpdate, std::string_view file) {
     Journal journal;
     journal.lastUpdate = lastUpdate;
@@ -107,15 +112,15 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
       {version2("Datafile/ZB.txt", "Datafile/ZB.txt"), "Datafile/ZB.txt"},
       {version2("lastupd.txt", std::string("Datafile/ZB\0", 12)), std::string("Datafile/ZB\0", 12)},
       // Version 1 named files by absolute path: taken only inside the folder.
-      {version1("/home/u/Dorvane/lastupd.txt", "/home/u/Dorvane/Datafile/ZB.txt"), ""},
-      {version1("/home/u/Dorvane/lastupd.txt", "/home/u/old/Datafile/ZB.txt"), "/home/u/old/Datafile/ZB.txt"},
-      {version1("/home/u/Dorvane/lastupd.txt", "/home/u/Dorvane/../victims/a"), "/home/u/Dorvane/../victims/a"},
+      {version1(kHome + "/Dorvane/lastupd.txt", kHome + "/Dorvane/Datafile/ZB.txt"), ""},
+      {version1(kHome + "/Dorvane/lastupd.txt", kHome + "/old/Datafile/ZB.txt"), kHome + "/old/Datafile/ZB.txt"},
+      {version1(kHome + "/Dorvane/lastupd.txt", kHome + "/Dorvane/../victims/a"), kHome + "/Dorvane/../victims/a"},
       {version1("Dorvane/lastupd.txt", "Dorvane/Datafile/ZB.txt"), "Dorvane/lastupd.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.journal);
     std::string problem;
-    const auto decoded = DecodeJournal(c.journal, "/home/u/Dorvane", problem);
+    const auto decoded = DecodeJournal(c.journal, kHome + "/Dorvane", problem);
     if (c.refused.empty()) {
       ASSERT_TRUE(decoded) << problem;
       EXPECT_TRUE(EqualsIgnoringCase(decoded->lastUpdate, "lastupd.txt"));
@@ -123,7 +128,7 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
     } else {
       EXPECT_FALSE(decoded);
       EXPECT_EQ(problem, "it names " + c.refused +
-                             ", which is not the last-update file or a data file of /home/u/Dorvane");
+                             ", which is not the last-update file or a data file of " + kHome + "/Dorvane");
     }
   }
 }
