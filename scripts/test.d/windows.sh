@@ -144,7 +144,15 @@ for i in "${!runs[@]}"; do
       fail "run $i ($transit): $part differs: Linux $(cat "$work/linux.$i.$part"), Wine $(cat "$work/wine.$i.$part")"
   done
   [ "$(cat "$work/linux.$i.status")" = 0 ] || [ -s "$work/wine.$i.stderr" ] || fail "run $i ($transit): no cause given"
-  diff -r "$linux_root" "$wine_root" >/dev/null || fail "run $i ($transit): the files differ: $(diff -r "$linux_root" "$wine_root")"
+  diff -r -x lastupd.und "$linux_root" "$wine_root" >/dev/null ||
+    fail "run $i ($transit): the files differ: $(diff -r -x lastupd.und "$linux_root" "$wine_root")"
+  # The undo record names each file as the system found it: on Linux as on
+  # disk, on Windows as written, since Windows matches names without regard
+  # to case itself. The same record but for case.
+  undo=dorvane/lastupd.und
+  [ -e "$linux_root/$undo" ] || fail "run $i ($transit): no undo record"
+  diff -i "$linux_root/$undo" "$wine_root/$undo" >/dev/null ||
+    fail "run $i ($transit): the undo records differ: $(diff "$linux_root/$undo" "$wine_root/$undo")"
   echo "   run $i, $transit: exit $(cat "$work/wine.$i.status"), $(cat "$work/wine.$i.stdout" | head -1)"
 done
 expected_statuses="0 3 0 2 2 64 1"
