@@ -16,10 +16,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Varnick"));
   QApplication::setApplicationVersion(QStringLiteral(VARNICK_VERSION));
 
-  std::string cause;
-  const std::optional<std::filesystem::path> driveC = varnick::DefaultDriveC(&cause);
+  const varnick::Result<std::filesystem::path> driveC = varnick::DefaultDriveC();
   if (!driveC) {
-    QMessageBox::critical(nullptr, QStringLiteral("Varnick"), varnick::ui::FromEngineText(cause));
+    QMessageBox::critical(nullptr, QStringLiteral("Varnick"), varnick::ui::FromEngineText(driveC.error().cause));
     return 1;
   }
 

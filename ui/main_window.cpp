@@ -92,16 +92,15 @@ void frmVarnick::Load() {
     ShowOutcome(FromEngineText(kLastUpdNotFound), cause);
     return;
   }
-  std::string why;
-  std::string notice;
-  if (!RecoverInterruptedRun(env_.where, &why, &notice)) {
-    ShowOutcome(FromEngineText(kUpdateFileNotFound), ProgressTooltip(notice, why));
+  const Result<std::string> notice = RecoverInterruptedRun(env_.where);
+  if (!notice) {
+    ShowOutcome(FromEngineText(kUpdateFileNotFound), FromEngineText(notice.error().cause));
     return;
   }
-  if (const std::optional<std::string> last = ReadLastUpdate(env_.where, &why)) {
-    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), ProgressTooltip(notice, {}));
+  if (const Result<std::string> last = ReadLastUpdate(env_.where)) {
+    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), ProgressTooltip(*notice, {}));
   } else {
-    ShowOutcome(FromEngineText(kLastUpdNotFound), ProgressTooltip(notice, why));
+    ShowOutcome(FromEngineText(kLastUpdNotFound), ProgressTooltip(*notice, last.error().cause));
   }
 }
 

@@ -74,7 +74,7 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
     // effect at the next operation, and there is none.
     EXPECT_EQ(stopped, k < static_cast<int>(operations.size()));
     std::string cause;
-    ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), k <= commit ? before_ : after);
 
     // The next merge starts from there and merges the file exactly once.
@@ -101,10 +101,10 @@ TEST_F(CutOffMergeTest, StoppedRecoveryIsFinishedByTheNextOne) {
     FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
     bool finished = false;
     try {
-      finished = RecoverInterruptedRun(stopping, where_, nullptr);
+      finished = RecoverInterruptedRun(stopping, where_).ok();
     } catch (const ProcessStopped&) {
     }
-    ASSERT_TRUE(RecoverInterruptedRun(where_, nullptr));
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_);
     Restore(before_);
     if (finished) break;

@@ -99,8 +99,7 @@ TEST_F(HostileFolderTest, PlantedJournalsThatLeadOutsideAreRefused) {
                                            ": it names " + c.entry +
                                            ", which is not the last-update file or a data file of " +
                                            where_.DorvaneFolder().string());
-    std::string cause;
-    EXPECT_FALSE(RecoverInterruptedRun(where_, &cause));  // the window's start refuses it too
+    EXPECT_FALSE(RecoverInterruptedRun(where_).ok());  // the window's start refuses it too
   }
 }
 
@@ -186,9 +185,7 @@ TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
   fs::remove(where_.LastUpdateFile());
   ASSERT_EQ(::mkfifo(where_.LastUpdateFile().c_str(), 0600), 0);
   ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() + notRegular);
-  std::string cause;
-  EXPECT_FALSE(ReadLastUpdate(where_, &cause));
-  EXPECT_EQ(cause, "cannot open " + where_.LastUpdateFile().string() + notRegular);
+  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(where_)), "cannot open " + where_.LastUpdateFile().string() + notRegular);
   fs::remove(where_.LastUpdateFile());
   fs::create_symlink("/dev/zero", where_.LastUpdateFile());
   ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() +

@@ -133,8 +133,7 @@ TEST_F(UpdateRunTest, SymbolAndTransitFilesWithAnyLineEnds) {
   }
   Symbols("ZB\r\nCL\nUS\r");  // mixed in one file
   WriteFile(where_.LastUpdateFile(), "08192000.txt\n");
-  std::string cause;
-  EXPECT_EQ(ReadLastUpdate(where_, &cause), "08192000.txt") << cause;
+  EXPECT_EQ(testing::ValueOf(ReadLastUpdate(where_)), "08192000.txt");
   ASSERT_TRUE(Run(Transit(Lines({kZb1, kCl, kUs}))).ok());
   EXPECT_TRUE(HasData("US"));
 }
@@ -344,7 +343,7 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
       {Op::Sync, 2, lastUpdate},
       {Op::Rename, 2, lastUpdate},
       {Op::Rename, 3, "cannot commit the merge journal " + journal + noSpace},  // after the journal's and lastupd's
-      {Op::List, 1, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
+      {Op::List, 3, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
       {Op::Read, 3, "cannot read " + transit + noSpace},  // after the symbol file's two
   };
   for (const Case& c : cases) {
