@@ -3,7 +3,6 @@
 // or (once it has committed) exactly as after it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -87,16 +86,10 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
 }
 
 TEST_F(CutOffMergeTest, StoppedRecoveryIsFinishedByTheNextOne) {
-  Files after;
-  const auto operations = CompleteMerge(after);
-  const auto syncFolder = std::find_if(operations.begin(), operations.end(),
-                                       [](const auto& op) { return op.first == Op::SyncFolder; });
-  ASSERT_NE(syncFolder, operations.end());
-  const int appended = static_cast<int>(syncFolder - operations.begin()) + 1;
-
   for (int k = 1;; ++k) {
     SCOPED_TRACE("recovery stopped at operation " + std::to_string(k));
-    FaultyFileSystem cutOff = FaultyFileSystem::StopAt(appended);
+    // Cut off after the appends, before they are flushed.
+    FaultyFileSystem cutOff = FaultyFileSystem::StopAt(Op::SyncFolder, where_.DataFolder());
     EXPECT_THROW(Merge(cutOff), ProcessStopped);
     FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
     bool finished = false;

@@ -310,6 +310,8 @@ class MainWindowTest : public QObject {
     QVERIFY(launcher_.started == expected);
   }
 
+  // On Windows WordPad and Notepad are started at their fixed short (8.3)
+  // paths, with the document's path after one blank.
   void classicCommandLines() {
     QCOMPARE(ClassicCommandLine({OutsideProgram::WordProcessor, "C:\\Dorvane\\Ahelpfil.rtf"}),
              QString("C:\\Progra~1\\Access~1\\WordPad.exe C:\\Dorvane\\Ahelpfil.rtf"));
