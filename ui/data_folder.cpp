@@ -19,7 +19,7 @@ bool Exists(const fs::path& path) {
 
 // Writes a new file; never replaces one that exists, even one that appears
 // meanwhile.
-bool CreateFile(const fs::path& path, const QByteArray& content, QString* cause) {
+bool WriteNewFile(const fs::path& path, const QByteArray& content, QString* cause) {
   QFile file(PathText(path));
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
     if (cause) *cause = QStringLiteral("cannot create %1: %2").arg(file.fileName(), file.errorString());
@@ -50,7 +50,7 @@ QString EnsureFile(const fs::path& path, const QByteArray& content) {
   const fs::path target = ResolveCaseBlind(path);
   std::error_code ignored;
   if (!fs::exists(target, ignored) && CreateFolder(target.parent_path(), nullptr)) {
-    CreateFile(target, content, nullptr);
+    WriteNewFile(target, content, nullptr);
   }
   return PathText(target);
 }
