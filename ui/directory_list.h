@@ -20,7 +20,7 @@ class DirectoryList : public ListBox {
   QString FolderAt(int row) const;
 
  signals:
-  void PathChanged(const QString& path);
+  void pathChanged(const QString& path);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -48,9 +48,9 @@ frmFGetFile3::frmFGetFile3(const Drives& drives, const QString& startFolder, Tra
   dirDirectory_ = findChild<DirectoryList*>("dirDirectory");
   filFiles_ = findChild<FileList*>("filFiles");
 
-  connect(dirDirectory_, &DirectoryList::PathChanged, this, &frmFGetFile3::OnDirectoryChange);
-  connect(filFiles_, &FileList::FileClicked, this, &frmFGetFile3::OnFileClick);
-  connect(filFiles_, &FileList::FileDoubleClicked, this, [this] {
+  connect(dirDirectory_, &DirectoryList::pathChanged, this, &frmFGetFile3::OnDirectoryChange);
+  connect(filFiles_, &FileList::fileClicked, this, &frmFGetFile3::OnFileClick);
+  connect(filFiles_, &FileList::fileDoubleClicked, this, [this] {
     OnFileClick();
     OnOK();
   });

@@ -18,8 +18,8 @@ class FileList : public ListBox {
  signals:
   // The user selected a file (by mouse or keyboard), or clicked the one
   // that is selected.
-  void FileClicked();
-  void FileDoubleClicked();
+  void fileClicked();
+  void fileDoubleClicked();
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
