@@ -41,12 +41,12 @@ constexpr FormTable kForm{"frmFGetFile3", "Select Transit file", 5640, 4560, nul
 
 frmFGetFile3::frmFGetFile3(const Drives& drives, const QString& startFolder, TransitFileTarget& target)
     : drives_(drives), target_(target) {
-  BuildForm(*this, kForm);
-  txtFileName_ = findChild<QLineEdit*>("txtFileName");
-  lblDirName_ = findChild<QLabel*>("lblDirName");
-  drvDrive_ = findChild<DriveList*>("drvDrive");
-  dirDirectory_ = findChild<DirectoryList*>("dirDirectory");
-  filFiles_ = findChild<FileList*>("filFiles");
+  const Form form = BuildForm(*this, kForm);
+  txtFileName_ = form.Get<QLineEdit>("txtFileName");
+  lblDirName_ = form.Get<QLabel>("lblDirName");
+  drvDrive_ = form.Get<DriveList>("drvDrive");
+  dirDirectory_ = form.Get<DirectoryList>("dirDirectory");
+  filFiles_ = form.Get<FileList>("filFiles");
 
   connect(dirDirectory_, &DirectoryList::pathChanged, this, &frmFGetFile3::OnDirectoryChange);
   connect(filFiles_, &FileList::fileClicked, this, &frmFGetFile3::OnFileClick);
@@ -54,8 +54,8 @@ frmFGetFile3::frmFGetFile3(const Drives& drives, const QString& startFolder, Tra
     OnFileClick();
     OnOK();
   });
-  connect(findChild<QPushButton*>("cmdOK"), &QPushButton::clicked, this, &frmFGetFile3::OnOK);
-  connect(findChild<QPushButton*>("cmdCancel"), &QPushButton::clicked, this, &frmFGetFile3::OnCancel);
+  connect(form.Get<QPushButton>("cmdOK"), &QPushButton::clicked, this, &frmFGetFile3::OnOK);
+  connect(form.Get<QPushButton>("cmdCancel"), &QPushButton::clicked, this, &frmFGetFile3::OnCancel);
 
   // Everything starts at the process's current drive and folder.
   const QString start = QDir::toNativeSeparators(QDir(startFolder).absolutePath());

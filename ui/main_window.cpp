@@ -57,11 +57,11 @@ QString ProgressTooltip(const std::string& notice, const std::string& detail) {
 
 frmVarnick::frmVarnick(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
-  BuildForm(*this, kForm);
+  const Form form = BuildForm(*this, kForm);
   SetFixedFrame(*this);
-  updatefilenm_ = findChild<QLineEdit*>("Updatefilenm");
-  progressupdate_ = findChild<QLabel*>("Progressupdate");
-  auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
+  updatefilenm_ = form.Get<QLineEdit>("Updatefilenm");
+  progressupdate_ = form.Get<QLabel>("Progressupdate");
+  auto button = [&form](const char* name) { return form.Get<QPushButton>(name); };
 
   connect(updatefilenm_, &QLineEdit::textChanged, this, &frmVarnick::OnTextChange);
   connect(button("Update"), &QPushButton::clicked, this, &frmVarnick::OnUpdate);
