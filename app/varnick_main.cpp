@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
 
   varnick::ui::SystemLauncher launcher;
   varnick::ui::SystemDrives drives;
-  varnick::ui::frmVarnick window({
+  varnick::ui::MainWindow window({
       .where = {*driveC},
       .today = [] { return QDate::currentDate(); },
       .launcher = launcher,

@@ -11,7 +11,7 @@
 
 #include "control_table.h"
 #include "data_folder.h"
-#include "file_chooser.h"
+#include "transit_file_chooser.h"
 #include "launcher.h"
 #include "merge_order_prompt.h"
 #include "message_box.h"
@@ -55,7 +55,7 @@ QString ProgressTooltip(const std::string& notice, const std::string& detail) {
   return FromEngineText(notice) + '\n' + FromEngineText(detail);
 }
 
-frmVarnick::frmVarnick(Environment environment, QWidget* parent)
+MainWindow::MainWindow(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
   const Form form = BuildForm(*this, kForm);
   SetFixedFrame(*this);
@@ -63,10 +63,10 @@ frmVarnick::frmVarnick(Environment environment, QWidget* parent)
   progressupdate_ = form.Get<QLabel>("Progressupdate");
   auto button = [&form](const char* name) { return form.Get<QPushButton>(name); };
 
-  connect(updatefilenm_, &QLineEdit::textChanged, this, &frmVarnick::OnTextChange);
-  connect(button("Update"), &QPushButton::clicked, this, &frmVarnick::OnUpdate);
+  connect(updatefilenm_, &QLineEdit::textChanged, this, &MainWindow::OnTextChange);
+  connect(button("Update"), &QPushButton::clicked, this, &MainWindow::OnUpdate);
   connect(button("Close"), &QPushButton::clicked, this, &QWidget::close);
-  connect(button("cmdSelect"), &QPushButton::clicked, this, &frmVarnick::OnSelect);
+  connect(button("cmdSelect"), &QPushButton::clicked, this, &MainWindow::OnSelect);
   connect(button("cmdHelp"), &QPushButton::clicked, this, [this] {
     Open(OutsideProgram::WordProcessor, EnsureDocument(env_.where, Document::Help));
   });
@@ -79,12 +79,12 @@ frmVarnick::frmVarnick(Environment environment, QWidget* parent)
   button("Update")->setFocus();
 }
 
-frmVarnick::~frmVarnick() = default;
+MainWindow::~MainWindow() = default;
 
-void frmVarnick::Load() {
+void MainWindow::Load() {
   CentreOnScreen(*this);
   show();
-  chooser_ = std::make_unique<frmFGetFile3>(env_.drives, env_.startFolder, *this);
+  chooser_ = std::make_unique<TransitFileChooser>(env_.drives, env_.startFolder, *this);
   updatefilenm_->setText(TransitFileNameFor(env_.today()));
 
   QString cause;
@@ -105,30 +105,30 @@ void frmVarnick::Load() {
   }
 }
 
-void frmVarnick::SetTransitFile(const QString& path) { updatefilenm_->setText(path); }
+void MainWindow::SetTransitFile(const QString& path) { updatefilenm_->setText(path); }
 
-void frmVarnick::FocusTransitFile() {
+void MainWindow::FocusTransitFile() {
   activateWindow();
   updatefilenm_->setFocus(Qt::OtherFocusReason);
 }
 
-void frmVarnick::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (chooser_) chooser_->hide();  // the program ends with this window
   event->accept();
 }
 
-void frmVarnick::OnTextChange(const QString& text) {
+void MainWindow::OnTextChange(const QString& text) {
   transitPath_ = text;
   dateStamp_ = DeriveDateStamp(ToEngineText(text));
 }
 
-void frmVarnick::OnSelect() {
+void MainWindow::OnSelect() {
   chooser_->show();
   chooser_->raise();
   chooser_->activateWindow();
 }
 
-void frmVarnick::OnUpdate() {
+void MainWindow::OnUpdate() {
   if (!ConfirmMergeOrder(this, env_.where, dateStamp_)) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   progressupdate_->setToolTip({});
@@ -146,14 +146,14 @@ void frmVarnick::OnUpdate() {
   QApplication::restoreOverrideCursor();
 }
 
-void frmVarnick::Open(OutsideProgram program, const QString& document) {
+void MainWindow::Open(OutsideProgram program, const QString& document) {
   // The opener may fail after this window is gone.
-  env_.launcher.Start({program, document}, [window = QPointer<frmVarnick>(this), document](const QString& message) {
+  env_.launcher.Start({program, document}, [window = QPointer<MainWindow>(this), document](const QString& message) {
     if (window) ShowError(window, QStringLiteral("Cannot open %1").arg(document), message);
   });
 }
 
-void frmVarnick::ShowOutcome(const QString& text, const QString& tooltip) {
+void MainWindow::ShowOutcome(const QString& text, const QString& tooltip) {
   progressupdate_->setText(text);
   progressupdate_->setToolTip(tooltip);
 }

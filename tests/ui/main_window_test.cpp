@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "data_folder.h"
-#include "file_chooser.h"
+#include "transit_file_chooser.h"
 #include "main_window.h"
 #include "transit_rows.h"
 #include "ui_test_support.h"
@@ -36,7 +36,7 @@ class MainWindowTest : public QObject {
   // A window whose drive C: is a fresh temporary folder, "on 5 January 2001".
   void Open() { OpenWith(launcher_); }
   void OpenWith(Launcher& launcher) {
-    window_ = std::make_unique<frmVarnick>(Environment{
+    window_ = std::make_unique<MainWindow>(Environment{
         .where = {home_->path().toStdString()},
         .today = [] { return kFifthOfJanuary2001; },
         .launcher = launcher,
@@ -49,7 +49,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> home_;
   FakeLauncher launcher_;
   FakeDrives drives_;
-  std::unique_ptr<frmVarnick> window_;
+  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
