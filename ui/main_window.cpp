@@ -41,6 +41,15 @@ constexpr std::array kControls = {
 
 constexpr FormTable kForm{"frmVarnick", "Varnick", 5760, 4608, "MS Sans Serif", 9.6, kControls};
 
+// Shows the wait cursor for as long as it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // Repainting the progress label for every record would slow a large merge
 // down; a few times a second is enough to show that the run is working.
 constexpr qint64 kRepaintIntervalMs = 50;
@@ -130,7 +139,7 @@ void MainWindow::OnSelect() {
 
 void MainWindow::OnUpdate() {
   if (!ConfirmMergeOrder(this, env_.where, dateStamp_)) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const WaitCursor waiting;
   progressupdate_->setToolTip({});
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
@@ -143,7 +152,6 @@ void MainWindow::OnUpdate() {
         }
       });
   ShowOutcome(FromEngineText(result.Message()), ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause));
-  QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::Open(OutsideProgram program, const QString& document) {

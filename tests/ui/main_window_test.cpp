@@ -247,6 +247,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(Progressupdate()->toolTip(), QString("0 of 1 symbol merged: no row of the transit file matched a symbol"));
   }
 
+  void updateRestoresTheCursor_data() {
+    QTest::addColumn<bool>("withTransit");
+    QTest::newRow("completed") << true;
+    QTest::newRow("failed") << false;
+  }
+  void updateRestoresTheCursor() {
+    QFETCH(bool, withTransit);
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
+    if (withTransit) WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
+    Open();
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString(withTransit ? "Update completed" : "Update file not found!"));
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
   // The tooltip holds the engine's word on the run: the same run made
   // directly on a twin of the folder gives the text to expect.
   void progressTooltipIsTheEnginesWord_data() {
