@@ -1,4 +1,4 @@
-#include "control_table.h"
+#include "ui/control_table.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "directory_list.h"
-#include "drive_list.h"
-#include "file_list.h"
-#include "selection_keeping_line_edit.h"
+#include "ui/directory_list.h"
+#include "ui/drive_list.h"
+#include "ui/file_list.h"
+#include "ui/selection_keeping_line_edit.h"
 
 namespace varnick::ui {
 

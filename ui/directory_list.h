@@ -3,7 +3,7 @@
 // an entry (double-click or Enter) makes it the current folder.
 #pragma once
 
-#include "list_box.h"
+#include "ui/list_box.h"
 
 namespace varnick::ui {
 

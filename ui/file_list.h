@@ -1,7 +1,7 @@
 // The file list: the files of one folder (no folders), sorted by name.
 #pragma once
 
-#include "list_box.h"
+#include "ui/list_box.h"
 
 namespace varnick::ui {
 

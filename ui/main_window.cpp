@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <array>
 
-#include "control_table.h"
-#include "data_folder.h"
-#include "transit_file_chooser.h"
-#include "launcher.h"
-#include "merge_order_prompt.h"
-#include "message_box.h"
-#include "text_conversion.h"
+#include "ui/control_table.h"
+#include "ui/data_folder.h"
+#include "ui/launcher.h"
+#include "ui/merge_order_prompt.h"
+#include "ui/message_box.h"
+#include "ui/text_conversion.h"
+#include "ui/transit_file_chooser.h"
 
 namespace varnick::ui {
 

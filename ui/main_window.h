@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "environment.h"
-#include "transit_file_target.h"
+#include "ui/environment.h"
+#include "ui/transit_file_target.h"
 
 class QLabel;
 class QLineEdit;

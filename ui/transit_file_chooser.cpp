@@ -1,4 +1,4 @@
-#include "transit_file_chooser.h"
+#include "ui/transit_file_chooser.h"
 
 #include <QDir>
 #include <QLabel>
@@ -7,13 +7,13 @@
 #include <QSignalBlocker>
 #include <array>
 
-#include "control_table.h"
-#include "directory_list.h"
-#include "drive_list.h"
-#include "drives.h"
-#include "file_list.h"
-#include "message_box.h"
-#include "transit_file_target.h"
+#include "ui/control_table.h"
+#include "ui/directory_list.h"
+#include "ui/drive_list.h"
+#include "ui/drives.h"
+#include "ui/file_list.h"
+#include "ui/message_box.h"
+#include "ui/transit_file_target.h"
 
 namespace varnick::ui {
 

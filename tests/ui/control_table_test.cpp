@@ -7,8 +7,8 @@
 #include <array>
 #include <stdexcept>
 
-#include "control_table.h"
-#include "file_list.h"
+#include "ui/control_table.h"
+#include "ui/file_list.h"
 
 using namespace varnick::ui;
 

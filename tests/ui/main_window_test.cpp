@@ -5,10 +5,10 @@
 #include <QTest>
 #include <memory>
 
-#include "data_folder.h"
-#include "transit_file_chooser.h"
-#include "main_window.h"
 #include "transit_rows.h"
+#include "ui/data_folder.h"
+#include "ui/main_window.h"
+#include "ui/transit_file_chooser.h"
 #include "ui_test_support.h"
 
 using namespace varnick::ui;

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <memory>
 
-#include "main_window.h"
 #include "transit_rows.h"
+#include "ui/main_window.h"
 #include "ui_test_support.h"
 
 using namespace varnick::ui;

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <memory>
 
-#include "directory_list.h"
-#include "drive_list.h"
-#include "transit_file_chooser.h"
-#include "file_list.h"
-#include "transit_file_target.h"
+#include "ui/directory_list.h"
+#include "ui/drive_list.h"
+#include "ui/file_list.h"
+#include "ui/transit_file_chooser.h"
+#include "ui/transit_file_target.h"
 #include "ui_test_support.h"
 
 using namespace varnick::ui;
