@@ -19,6 +19,7 @@ class FileList : public ListBox {
   // The user selected a file (by mouse or keyboard), or clicked the one
   // that is selected.
   void fileClicked();
+  // The user double-clicked a file.
   void fileDoubleClicked();
 
  protected:

@@ -24,7 +24,7 @@ class TransitFileChooser : public QDialog {
   TransitFileChooser(const Drives& drives, const QString& startFolder, TransitFileTarget& target);
 
  public slots:
-  void reject() override;  // Esc and the title bar's close control cancel
+  void reject() override;  // the title bar's close control cancels (Esc presses Cancel)
 
  private:
   void OnDriveChange();
