@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <array>
 #include <stdexcept>
 
 #include "ui/control_table.h"
@@ -14,16 +13,15 @@ using namespace varnick::ui;
 
 namespace {
 
-using enum ControlKind;
-
-constexpr std::array kControls = {
-    Control{"cmdOK", Button, "&OK", 0, 0, 1215, 495, kPlain, 0},
-    Control{"txtFileName", TextBox, "", 0, 600, 2535, 285, kPlain, 1},
-    Control{"lblDirName", Label, "", 0, 1200, 2655, 255, kPlain, 2},
-    Control{"dirDirectory", DirListBox, "", 0, 1800, 2655, 2232, kPlain, 3},
-};
-
-constexpr FormTable kForm{"frmTest", "Test", 5640, 4560, nullptr, 0, kControls};
+// A form with a button, a text box and a directory list.
+Form BuildTestForm(QWidget& window) {
+  static constexpr Control kControls[] = {
+      {"cmdOK", ControlKind::Button, "&OK", 0, 0, 1215, 495, kPlain, 0},
+      {"txtFileName", ControlKind::TextBox, "", 0, 600, 2535, 285, kPlain, 1},
+      {"dirDirectory", ControlKind::DirListBox, "", 0, 1200, 2655, 2232, kPlain, 2},
+  };
+  return BuildForm(window, {"frmTest", "Test", 5640, 4560, nullptr, 0, kControls});
+}
 
 // Asks `form` for the control `name` as the class `kind` names.
 QWidget* GetAs(const Form& form, const QString& kind, const char* name) {
@@ -46,7 +44,7 @@ class ControlTableTest : public QObject {
     QTest::addColumn<QString>("failure");  // empty: the control is handed back
     QTest::newRow("button") << "cmdOK" << "QPushButton" << "";
     QTest::newRow("text box as its base class") << "txtFileName" << "QLineEdit" << "";
-    QTest::newRow("any control as a widget") << "lblDirName" << "QWidget" << "";
+    QTest::newRow("any control as a widget") << "dirDirectory" << "QWidget" << "";
     QTest::newRow("misspelt name") << "cmdOk" << "QPushButton" << "form frmTest has no control cmdOk";
     QTest::newRow("wrong kind") << "cmdOK" << "QLabel" << "control cmdOK of form frmTest is a QPushButton, not a QLabel";
     QTest::newRow("sibling class") << "dirDirectory" << "FileList"
@@ -58,7 +56,7 @@ class ControlTableTest : public QObject {
     QFETCH(QString, kind);
     QFETCH(QString, failure);
     QWidget window;
-    const Form form = BuildForm(window, kForm);
+    const Form form = BuildTestForm(window);
     QWidget* control = nullptr;
     QString thrown;
     try {

@@ -247,20 +247,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(Progressupdate()->toolTip(), QString("0 of 1 symbol merged: no row of the transit file matched a symbol"));
   }
 
-  void updateRestoresTheCursor_data() {
-    QTest::addColumn<bool>("withTransit");
-    QTest::newRow("completed") << true;
-    QTest::newRow("failed") << false;
-  }
+  // Whatever the run's outcome, the wait cursor goes with it.
   void updateRestoresTheCursor() {
-    QFETCH(bool, withTransit);
-    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
-    if (withTransit) WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
-    Open();
+    Open();  // first start: an empty symbol file
     Updatefilenm()->setText(Home("quotes/08202000.txt"));
-    Button("Update")->click();
-    QCOMPARE(Progressupdate()->text(), QString(withTransit ? "Update completed" : "Update file not found!"));
-    QVERIFY(!QApplication::overrideCursor());
+    for (const char* outcome : {"Update file not found!", "Update completed"}) {
+      Button("Update")->click();
+      QCOMPARE(Progressupdate()->text(), QString(outcome));
+      QVERIFY(!QApplication::overrideCursor());
+      WriteBytes(Home("quotes/08202000.txt"), "");
+    }
   }
 
   // The tooltip holds the engine's word on the run: the same run made
