@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QMessageBox>
 
-#include "drives.h"
-#include "launcher.h"
-#include "main_window.h"
-#include "text_conversion.h"
+#include "ui/drives.h"
+#include "ui/launcher.h"
+#include "ui/main_window.h"
+#include "ui/text_conversion.h"
 #include "varnick/history.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
 
   varnick::ui::SystemLauncher launcher;
   varnick::ui::SystemDrives drives;
-  varnick::ui::frmVarnick window({
+  varnick::ui::MainWindow window({
       .where = {*driveC},
       .today = [] { return QDate::currentDate(); },
       .launcher = launcher,

@@ -1,8 +1,8 @@
-#include "data_folder.h"
+#include "ui/data_folder.h"
 
 #include <QFile>
 
-#include "text_conversion.h"
+#include "ui/text_conversion.h"
 
 namespace varnick::ui {
 

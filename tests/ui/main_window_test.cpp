@@ -5,10 +5,10 @@
 #include <QTest>
 #include <memory>
 
-#include "data_folder.h"
-#include "file_chooser.h"
-#include "main_window.h"
 #include "transit_rows.h"
+#include "ui/data_folder.h"
+#include "ui/main_window.h"
+#include "ui/transit_file_chooser.h"
 #include "ui_test_support.h"
 
 using namespace varnick::ui;
@@ -36,7 +36,7 @@ class MainWindowTest : public QObject {
   // A window whose drive C: is a fresh temporary folder, "on 5 January 2001".
   void Open() { OpenWith(launcher_); }
   void OpenWith(Launcher& launcher) {
-    window_ = std::make_unique<frmVarnick>(Environment{
+    window_ = std::make_unique<MainWindow>(Environment{
         .where = {home_->path().toStdString()},
         .today = [] { return kFifthOfJanuary2001; },
         .launcher = launcher,
@@ -49,7 +49,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> home_;
   FakeLauncher launcher_;
   FakeDrives drives_;
-  std::unique_ptr<frmVarnick> window_;
+  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
@@ -245,6 +245,18 @@ class MainWindowTest : public QObject {
     Button("Update")->click();
     QCOMPARE(Progressupdate()->text(), QString("Update completed"));
     QCOMPARE(Progressupdate()->toolTip(), QString("0 of 1 symbol merged: no row of the transit file matched a symbol"));
+  }
+
+  // Whatever the run's outcome, the wait cursor goes with it.
+  void updateRestoresTheCursor() {
+    Open();  // first start: an empty symbol file
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    for (const char* outcome : {"Update file not found!", "Update completed"}) {
+      Button("Update")->click();
+      QCOMPARE(Progressupdate()->text(), QString(outcome));
+      QVERIFY(!QApplication::overrideCursor());
+      WriteBytes(Home("quotes/08202000.txt"), "");
+    }
   }
 
   // The tooltip holds the engine's word on the run: the same run made
