@@ -119,7 +119,7 @@ CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const fs::path& 
   std::vector<std::string> names;
   if (std::error_code error = fs.List(folder, names)) {
     plan.status = CatchUpPlan::Status::FolderUnreadable;
-    plan.cause = "cannot list " + folder.string() + ": " + error.message();
+    plan.cause = Cannot("list", folder, error).cause;
     return plan;
   }
   const Result<Places> places = FindPlaces(fs, where);

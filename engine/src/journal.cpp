@@ -255,7 +255,7 @@ Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
 
 Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal) {
   const std::error_code error = ReplaceDurably(fs, places.journal, places.JournalTemporary(), EncodeJournal(journal));
-  if (error) return Failure{"cannot write the merge journal " + places.journal.string() + ": " + error.message()};
+  if (error) return Cannot("write the merge journal", places.journal, error);
   return {};
 }
 
@@ -300,7 +300,7 @@ Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where
 Result<std::string> RollBackLeftovers(FileSystem& fs, const Places& places) {
   const fs::path& path = places.journal;
   auto fail = [&](const std::string& problem) {
-    return Failure{"cannot roll back the interrupted merge recorded in " + path.string() + ": " + problem};
+    return Cannot("roll back the interrupted merge recorded in", path, problem);
   };
 
   // Leftovers of a replacement that was cut off before it took effect. Only

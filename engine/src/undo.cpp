@@ -54,19 +54,18 @@ UndoResult UndoLastMerge(const Locations& where, FileSystem& fs) {
   std::string text;
   if (std::error_code error = ReadWholeFile(fs, record, text)) {
     if (IsMissing(error)) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
-    return Refused(UndoOutcome::Failed, "cannot read the undo record " + record.string() + ": " + error.message());
+    return Refused(UndoOutcome::Failed, Cannot("read the undo record", record, error).cause);
   }
   const Result<Journal> journal = DecodeJournal(text, places->dorvane);
   if (!journal) {
-    return Refused(UndoOutcome::Failed, "cannot undo the merge recorded in " + record.string() + ": " +
-                                            journal.error().cause);
+    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, journal.error().cause).cause);
   }
   if (std::string change = FirstChange(fs, places->dorvane, *journal); !change.empty()) {
     return Refused(UndoOutcome::Changed, std::move(change));
   }
 
   if (std::error_code error = fs.Rename(record, places->journal)) {
-    return Refused(UndoOutcome::Failed, "cannot undo the merge recorded in " + record.string() + ": " + error.message());
+    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, error).cause);
   }
   if (const Result<std::string> rolledBack = RollBackLeftovers(fs, *places); !rolledBack) {
     return Refused(UndoOutcome::Failed, rolledBack.error().cause);

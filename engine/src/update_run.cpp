@@ -317,7 +317,7 @@ Step UpdateRun::FindDataFiles() {
 
   std::vector<std::string> listed;
   if (std::error_code error = fs_.List(places_.dataFolder, listed)) {
-    return UpdateFailed("cannot open the data folder " + places_.dataFolder.string() + ": " + error.message());
+    return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
   }
   const CaseBlindIndex onDisk(std::move(listed));
   for (const std::size_t i : missing) {
@@ -412,7 +412,7 @@ Step UpdateRun::OpenJournal() {
 Step UpdateRun::CloseJournal() {
   if (!journalWritten_) return {};
   if (std::error_code error = fs_.Rename(places_.journal, places_.undoRecord)) {
-    return RollBackAndFail("cannot commit the merge journal " + places_.journal.string() + ": " + error.message());
+    return RollBackAndFail(Cannot("commit the merge journal", places_.journal, error).cause);
   }
   return {};
 }

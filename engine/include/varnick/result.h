@@ -59,6 +59,7 @@ class [[nodiscard]] Result<void, E> {
 using Status = Result<void>;
 
 // The one wording of a failed file operation: "cannot <verb> <path>: <reason>".
+// The verb may name what the path is: "write the merge journal".
 std::string CannotText(std::string_view verb, const std::filesystem::path& path, std::string_view reason);
 inline Failure Cannot(std::string_view verb, const std::filesystem::path& path, std::error_code error) {
   return {CannotText(verb, path, error.message())};
