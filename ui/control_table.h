@@ -1,6 +1,6 @@
 // Windows are described by tables of controls, one row per control, with
-// every position and size in twips (1/1440 inch) as the classic form
-// designer gave them. BuildForm turns such a table into Qt widgets placed at
+// every position and size in twips (1/1440 inch), the unit in which the
+// forms were first laid out for Windows. BuildForm turns such a table into Qt widgets placed at
 // the screen's logical DPI.
 #pragma once
 
