@@ -94,8 +94,8 @@ Result<fs::path> ResolveCaseBlind(const fs::path& path, FileSystem& fs) {
         if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
           return Cannot("list", folder, error);
         }
-        const std::string* match = CaseBlindIndex(std::move(names)).Find(part.string());
-        if (match) {
+        const CaseBlindIndex index(std::move(names));
+        if (const std::string* match = index.Find(part.string())) {
           next = resolved / *match;
         } else {
           searching = false;
