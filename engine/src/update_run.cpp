@@ -176,10 +176,11 @@ Step UpdateRun::Steps(std::string_view transitPath) {
   return step;
 }
 
-// Every fixed location, resolved once for the whole run.
+// Every fixed location, resolved once for the whole run. A Dorvane folder
+// that can't be looked into hides the symbol file first.
 Step UpdateRun::FindPlaces() {
   Result<Places> found = varnick::FindPlaces(fs_, where_);
-  if (!found) return UpdateFailed(found.error());
+  if (!found) return RunFailure{Outcome::SymbolFileNotFound, found.error().cause};
   places_ = std::move(*found);
   return {};
 }
