@@ -176,11 +176,12 @@ Step UpdateRun::Steps(std::string_view transitPath) {
   return step;
 }
 
-// Every fixed location, resolved once for the whole run. A Dorvane folder
-// that can't be looked into hides the symbol file first.
+// Every fixed location, resolved once for the whole run. Only a symbol file
+// that can't be opened is "Symbol file not found!"; a folder that can't be
+// looked into is a failure of the run like any other.
 Step UpdateRun::FindPlaces() {
   Result<Places> found = varnick::FindPlaces(fs_, where_);
-  if (!found) return RunFailure{Outcome::SymbolFileNotFound, found.error().cause};
+  if (!found) return UpdateFailed(found.error());
   places_ = std::move(*found);
   return {};
 }

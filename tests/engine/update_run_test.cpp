@@ -433,14 +433,14 @@ TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
   EXPECT_EQ(result.cause, "cannot open " + where_.SymbolFile().string() + denied);
 }
 
-// A Dorvane folder that can't be looked into is no folder without a journal:
-// the run stops before anything is read, as when the symbol file can't be found.
+// A Dorvane folder that can't be looked into is not taken for one without a
+// journal: the run stops before anything is read, and names it.
 TEST_F(FailedRunTest, ADorvaneFolderThatCannotBeListedIsNamed) {
   Symbols("ZB\r\n");
   const auto before = Snapshot(where_.DorvaneFolder());
   FaultyFileSystem unlistable({Op::List, where_.DorvaneFolder(), std::errc::permission_denied});
   const UpdateResult result = Run(Transit(Lines({kZb1})), unlistable);
-  EXPECT_EQ(result.Message(), "Symbol file not found!");
+  EXPECT_EQ(result.Message(), "Update file not found!");
   EXPECT_EQ(result.cause, "cannot list " + where_.DorvaneFolder().string() + ": Permission denied");
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
 }
