@@ -59,6 +59,7 @@ const std::string* CaseBlindIndex::Find(std::string_view name) const {
   return found == byLowerName_.end() ? nullptr : &found->second;
 }
 
+#ifndef _WIN32
 namespace {
 
 Result<bool> Exists(FileSystem& fs, const fs::path& path) {
@@ -68,6 +69,7 @@ Result<bool> Exists(FileSystem& fs, const fs::path& path) {
 }
 
 }  // namespace
+#endif
 
 // Each component that does not exist as written is looked up in its folder;
 // once one matches nothing, the rest is kept as written (a new file gets
