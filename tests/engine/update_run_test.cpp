@@ -90,7 +90,7 @@ TEST_F(UpdateRunTest, ACompletedRunSumsUpWhatItMerged) {
   std::string manyRows;
   for (int i = 0; i < 1520; ++i) manyRows += kZb1 + "\r\n";
   std::string elevenMissing;
-  for (int i = 0; i < 11; ++i) elevenMissing += "X" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 11; ++i) elevenMissing.append("X").append(std::to_string(i)).append("\r\n");
   const struct {
     std::string symbols;
     std::string transit;
