@@ -433,6 +433,7 @@ TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
   EXPECT_EQ(result.cause, "cannot open " + where_.SymbolFile().string() + denied);
 }
 
+#ifndef _WIN32  // on Windows names are matched by the system, without listing
 // A Dorvane folder that can't be looked into is not taken for one without a
 // journal: the run stops before anything is read, and names it.
 TEST_F(FailedRunTest, ADorvaneFolderThatCannotBeListedIsNamed) {
@@ -444,6 +445,7 @@ TEST_F(FailedRunTest, ADorvaneFolderThatCannotBeListedIsNamed) {
   EXPECT_EQ(result.cause, "cannot list " + where_.DorvaneFolder().string() + ": Permission denied");
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
 }
+#endif
 
 }  // namespace
 }  // namespace varnick
