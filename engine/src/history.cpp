@@ -33,13 +33,6 @@ std::optional<TransitDate> LastMergedDate(const Result<std::string>& lastMerged)
   return lastMerged ? DateOfTransitName(*lastMerged) : std::nullopt;
 }
 
-// The item of the last-update file.
-Result<std::string> LastMerged(FileSystem& fs, const Locations& where) {
-  const Result<Places> places = FindPlaces(fs, where);
-  if (!places) return places.error();
-  return ReadLastUpdate(fs, *places);
-}
-
 // Whether the data folder holds at least one file (it may not exist yet).
 Result<bool> HoldsDataFiles(FileSystem& fs, const fs::path& folder) {
   FileInfo info;
@@ -101,7 +94,7 @@ Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths) {
 
 SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp) {
   SequenceCheck check;
-  const Result<std::string> lastMerged = LastMerged(fs, where);
+  const Result<std::string> lastMerged = ReadLastUpdate(fs, where);
   if (lastMerged) check.lastMerged = *lastMerged;
   const std::optional<TransitDate> last = LastMergedDate(lastMerged);
   const std::optional<TransitDate> date = DateOfStamp(dateStamp);

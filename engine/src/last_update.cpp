@@ -30,12 +30,13 @@ Result<std::string> ReadLastUpdate(FileSystem& fs, const Places& places) {
   return Failure{path.string() + " is empty"};
 }
 
-Result<std::string> ReadLastUpdate(const Locations& where) {
-  FileSystem& fs = RealFileSystem();
+Result<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where) {
   const Result<Places> places = FindPlaces(fs, where);
   if (!places) return places.error();
   return ReadLastUpdate(fs, *places);
 }
+
+Result<std::string> ReadLastUpdate(const Locations& where) { return ReadLastUpdate(RealFileSystem(), where); }
 
 fs::path LastUpdateTemporary(const fs::path& lastUpdate) { return lastUpdate.parent_path() / ".lastupd.new"; }
 
@@ -69,11 +70,9 @@ Result<fs::path> WritableLastUpdate(FileSystem& fs, const Places& places) {
   return target;
 }
 
-Status WriteLastUpdate(FileSystem& fs, const Places& places, std::string_view stamp) {
-  const Result<fs::path> target = WritableLastUpdate(fs, places);
-  if (!target) return target.error();
-  const std::error_code error = ReplaceDurably(fs, *target, LastUpdateTemporary(*target), LastUpdateLine(stamp));
-  if (error) return Cannot("write", *target, error);
+Status WriteLastUpdate(FileSystem& fs, const fs::path& target, std::string_view stamp) {
+  const std::error_code error = ReplaceDurably(fs, target, LastUpdateTemporary(target), LastUpdateLine(stamp));
+  if (error) return Cannot("write", target, error);
   return {};
 }
 

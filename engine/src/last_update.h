@@ -13,6 +13,7 @@
 namespace varnick {
 
 Result<std::string> ReadLastUpdate(FileSystem& fs, const Places& places);
+Result<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where);
 
 // The file that replacing the last-update file at `path` replaces: `path`
 // itself, or, when it is a link, the file it leads to, provided that lies in
@@ -24,10 +25,11 @@ Result<std::filesystem::path> LastUpdateTarget(const std::filesystem::path& fold
 // not write.
 Result<std::filesystem::path> WritableLastUpdate(FileSystem& fs, const Places& places);
 
-// Replaces the file with the line stamp + ".txt" in one step: the new
-// content goes to a temporary file in the same folder, is made durable, and
-// then takes the file's place. On failure the file is as it was.
-Status WriteLastUpdate(FileSystem& fs, const Places& places, std::string_view stamp);
+// Replaces `target` (as WritableLastUpdate found it) with the line stamp +
+// ".txt" in one step: the new content goes to a temporary file in the same
+// folder, is made durable, and then takes the file's place. On failure the
+// file is as it was.
+Status WriteLastUpdate(FileSystem& fs, const std::filesystem::path& target, std::string_view stamp);
 
 // The line that records the merge of the transit file with this stamp.
 std::string LastUpdateLine(std::string_view stamp);

@@ -68,6 +68,17 @@ Result<bool> Exists(FileSystem& fs, const fs::path& path) {
   return info.exists || info.danglingLink;
 }
 
+// The entries of `folder`, for a lookup without regard to case; none when
+// the folder does not exist.
+Result<CaseBlindIndex> ListCaseBlind(FileSystem& fs, const fs::path& folder) {
+  std::vector<std::string> names;
+  const std::error_code error = fs.List(folder.empty() ? fs::path(".") : folder, names);
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+    return Cannot("list", folder.empty() ? fs::path(".") : folder, error);
+  }
+  return CaseBlindIndex(std::move(names));
+}
+
 }  // namespace
 #endif
 
@@ -90,14 +101,9 @@ Result<fs::path> ResolveCaseBlind(const fs::path& path, FileSystem& fs) {
       Result<bool> exists = Exists(fs, next);
       if (!exists) return exists.error();
       if (!*exists) {
-        const fs::path folder = resolved.empty() ? fs::path(".") : resolved;
-        std::vector<std::string> names;
-        const std::error_code error = fs.List(folder, names);
-        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
-          return Cannot("list", folder, error);
-        }
-        const CaseBlindIndex index(std::move(names));
-        if (const std::string* match = index.Find(part.string())) {
+        const Result<CaseBlindIndex> index = ListCaseBlind(fs, resolved);
+        if (!index) return index.error();
+        if (const std::string* match = index->Find(part.string())) {
           next = resolved / *match;
         } else {
           searching = false;
@@ -119,13 +125,22 @@ Result<Places> FindPlaces(FileSystem& fs, const Locations& where) {
     if (!found) return found.error();
     *place = std::move(*found);
   }
-  // The journal and the undo record live beside the last-update file.
+  // The journal and the undo record live beside the last-update file; one
+  // listing of that folder at most serves both.
   places.dorvane = places.lastUpdate.parent_path();
-  for (auto [place, name] : {std::pair{&places.journal, "lastupd.jnl"}, std::pair{&places.undoRecord, "lastupd.und"}}) {
-    Result<fs::path> found = ResolveCaseBlind(places.dorvane / name, fs);
-    if (!found) return found.error();
-    *place = std::move(*found);
+  places.journal = places.dorvane / "lastupd.jnl";
+  places.undoRecord = places.dorvane / "lastupd.und";
+#ifndef _WIN32
+  std::optional<Result<CaseBlindIndex>> listing;
+  for (fs::path* place : {&places.journal, &places.undoRecord}) {
+    const Result<bool> exists = Exists(fs, *place);
+    if (!exists) return exists.error();
+    if (*exists) continue;
+    if (!listing) listing.emplace(ListCaseBlind(fs, places.dorvane));
+    if (!*listing) return listing->error();
+    if (const std::string* match = (*listing)->Find(place->filename().string())) *place = places.dorvane / *match;
   }
+#endif
   return places;
 }
 

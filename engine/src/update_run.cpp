@@ -4,10 +4,10 @@
 // for each symbol of the symbol file in turn (for each symbol, in order,
 // every matching row, in order), but the transit file is read once, each
 // symbol's rows are found through an index by key, and each data file is
-// written once. Every
-// row is converted and every file name checked before the first byte is
-// appended, and a write that fails midway is undone, so that a failed run
-// leaves the data files and the last-update file as they were.
+// written once. Every row is converted and every file name checked before
+// the first byte is appended, and a write that fails midway is undone, so
+// that a failed run leaves the data files and the last-update file as they
+// were.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -139,8 +139,8 @@ class UpdateRun {
   std::string symbolFileProblem_;
   std::vector<Target> targets_;
   std::string dateStamp_;
+  fs::path lastUpdateTarget_;  // the file that recording the merge replaces
   Journal journal_;
-  bool journalWritten_ = false;
 };
 
 UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateStamp) {
@@ -207,11 +207,7 @@ Step UpdateRun::ReadSymbolFile(std::string& text) {
     return RunFailure{Outcome::SymbolFileNotFound, Cannot("open", path, error).cause};
   }
   if (std::error_code error = file.ReadAll(text)) return UpdateFailed(Cannot("read", path, error));
-  LineReader lines(MemorySource(text));
-  std::string_view line;
-  while (lines.Next(line)) {
-  }
-  if (lines.lineTooLong()) {
+  if (HasLineLongerThan(text, kMaxLineLength)) {
     return UpdateFailed(Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters"));
   }
   return {};
@@ -219,7 +215,9 @@ Step UpdateRun::ReadSymbolFile(std::string& text) {
 
 void UpdateRun::ReadSymbols(const std::string& text) {
   DataItemReader reader(text);
-  entries_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1);  // a symbol a line, as a rule
+  // A symbol a line, as a rule, whichever line ends the file has.
+  const auto lineEnds = std::max(std::count(text.begin(), text.end(), '\r'), std::count(text.begin(), text.end(), '\n'));
+  entries_.reserve(static_cast<std::size_t>(lineEnds) + 1);
   std::string symbol;
   while (!reader.AtEnd()) {
     if (reader.ReadDataItem(symbol) == DataItemReader::Status::UnterminatedQuote) {
@@ -367,8 +365,8 @@ Step UpdateRun::WriteTargets() {
 }
 
 Step UpdateRun::CommitLastUpdate() {
-  if (Status written = WriteLastUpdate(fs_, places_, dateStamp_); !written) {
-    return journalWritten_ ? RollBackAndFail(written.error().cause) : UpdateFailed(written.error());
+  if (Status written = WriteLastUpdate(fs_, lastUpdateTarget_, dateStamp_); !written) {
+    return RollBackAndFail(written.error().cause);
   }
   return {};
 }
@@ -376,9 +374,9 @@ Step UpdateRun::CommitLastUpdate() {
 // Whatever the last-update file is, the run must be able to replace it
 // before it appends a byte.
 Step UpdateRun::CheckLastUpdate() {
-  if (const Result<fs::path> writable = WritableLastUpdate(fs_, places_); !writable) {
-    return UpdateFailed(writable.error());
-  }
+  Result<fs::path> writable = WritableLastUpdate(fs_, places_);
+  if (!writable) return UpdateFailed(writable.error());
+  lastUpdateTarget_ = std::move(*writable);
   return {};
 }
 
@@ -405,14 +403,12 @@ Step UpdateRun::OpenJournal() {
                               target.sizeBefore, target.sizeBefore + added});
   }
   if (Status written = WriteJournal(fs_, places_, journal_); !written) return UpdateFailed(written.error());
-  journalWritten_ = true;
   return {};
 }
 
 // The commit point: once the journal has become the undo record, in one
 // step that replaces the record of the merge before, the merge stands.
 Step UpdateRun::CloseJournal() {
-  if (!journalWritten_) return {};
   if (std::error_code error = fs_.Rename(places_.journal, places_.undoRecord)) {
     return RollBackAndFail(Cannot("commit the merge journal", places_.journal, error).cause);
   }
