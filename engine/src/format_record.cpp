@@ -88,8 +88,9 @@ void RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& 
   }
 }
 
-void RecordStore::AppendChain(const Chain& chain, std::string& out) {
-  for (Segment* segment = chain.first; segment; segment = segment->next) out.append(segment->bytes(), segment->size);
+void RecordStore::AddPieces(const Chain& chain, std::vector<std::string_view>& out) {
+  for (Segment* segment = chain.first; segment; segment = segment->next)
+    out.emplace_back(segment->bytes(), segment->size);
 }
 
 }  // namespace varnick

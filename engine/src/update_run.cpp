@@ -10,6 +10,7 @@
 // were.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,6 +67,10 @@ struct Target {
   std::vector<const SymbolRows*> pieces;  // appended in this order
   bool existed = false;
   std::uint64_t sizeBefore = 0;
+  // An existing file is opened when the run first looks at it and written
+  // through that handle; kNoFile until then, and when the system had no
+  // handle to spare (it is opened again to be written).
+  FileHandle file = kNoFile;
 };
 
 // The first four characters of a row without trailing blanks, packed with
@@ -97,7 +102,14 @@ RunFailure UpdateFailed(const Failure& failure) { return UpdateFailed(failure.ca
 class UpdateRun {
  public:
   UpdateRun(const Locations& where, FileSystem& fs, const Progress& progress)
-      : where_(where), fs_(fs), progress_(progress) {}
+      : where_(where), fs_(fs), progress_(progress), dataFolder_(fs) {}
+  UpdateRun(const UpdateRun&) = delete;
+  UpdateRun& operator=(const UpdateRun&) = delete;
+  ~UpdateRun() {
+    for (const Target& target : targets_) {
+      if (target.file != kNoFile) fs_.Close(target.file);
+    }
+  }
 
   UpdateResult Run(std::string_view transitPath, std::string_view dateStamp);
 
@@ -113,10 +125,12 @@ class UpdateRun {
   Step CheckLastUpdate();
   Step PlanTargets();
   Step FindDataFiles();
-  Step StatTarget(Target& target);
+  Step LookAt(Target& target);
   Step OpenJournal();
   Step WriteTargets();
+  std::error_code WriteTarget(Target& target, std::vector<std::string_view>& pieces);
   Step CommitLastUpdate();
+  Step FlushMerge();
   Step CloseJournal();
   RunFailure RollBackAndFail(std::string cause);
   void Summarize();
@@ -137,6 +151,7 @@ class UpdateRun {
   std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
   RecordStore records_;
   std::string symbolFileProblem_;
+  OpenFile dataFolder_;  // open while the targets are looked at and written
   std::vector<Target> targets_;
   std::string dateStamp_;
   fs::path lastUpdateTarget_;  // the file that recording the merge replaces
@@ -169,7 +184,7 @@ Step UpdateRun::Steps(std::string_view transitPath) {
   step = ScanTransit(transitPath);
   for (Step (UpdateRun::*next)() : {&UpdateRun::CheckSymbols, &UpdateRun::CheckLastUpdate, &UpdateRun::PlanTargets,
                                     &UpdateRun::OpenJournal, &UpdateRun::WriteTargets, &UpdateRun::CommitLastUpdate,
-                                    &UpdateRun::CloseJournal}) {
+                                    &UpdateRun::FlushMerge, &UpdateRun::CloseJournal}) {
     if (!step) break;
     step = (this->*next)();
   }
@@ -305,12 +320,17 @@ Step UpdateRun::PlanTargets() {
 
 // A data file that exists keeps its name on disk whatever its case: the
 // name as written when it exists, otherwise the first by byte order of
-// those that differ from it only in case. The folder is listed only when some name is not found as
-// written, and only those names are looked up in the listing.
+// those that differ from it only in case. The folder is listed only when
+// some name is not found as written, and only those names are looked up in
+// the listing.
 Step UpdateRun::FindDataFiles() {
+  if (targets_.empty()) return {};
+  if (std::error_code error = fs_.OpenFolder(places_.dataFolder, dataFolder_.handle)) {
+    return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
+  }
   std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < targets_.size(); ++i) {
-    if (Step found = StatTarget(targets_[i]); !found) return found;
+    if (Step found = LookAt(targets_[i]); !found) return found;
     if (!targets_[i].existed) missing.push_back(i);
   }
   if (missing.empty()) return {};
@@ -324,49 +344,93 @@ Step UpdateRun::FindDataFiles() {
     const std::string* match = onDisk.Find(targets_[i].name);
     if (!match) continue;
     targets_[i].name = *match;
-    if (Step found = StatTarget(targets_[i]); !found) return found;
+    if (Step found = LookAt(targets_[i]); !found) return found;
   }
   return {};
 }
 
-Step UpdateRun::StatTarget(Target& target) {
-  const fs::path path = PathOf(target);
+// Opens an existing data file for the appends, which tells its size for the
+// journal; a missing one is created when it is written.
+Step UpdateRun::LookAt(Target& target) {
+  const fs::path name = PathFromText(target.name);
+  std::error_code error = fs_.OpenAppendIn(dataFolder_.handle, name, target.file, target.sizeBefore);
+  if (!error) {
+    target.existed = true;
+    return {};
+  }
   FileInfo info;
-  if (std::error_code error = fs_.Stat(path, info)) return UpdateFailed(Cannot("open", path, error));
-  if (info.exists && !info.regular) return UpdateFailed(Cannot("open", path, "it is not a file"));
-  if (info.danglingLink) return UpdateFailed(Cannot("open", path, "it is a link to a missing file"));
-  target.existed = info.exists;
-  target.sizeBefore = info.size;
+  if (error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system) {
+    // Looked at without a handle, and opened again when it is written.
+    error = fs_.StatIn(dataFolder_.handle, name, info);
+    if (!error && info.exists && info.regular) {
+      target.existed = true;
+      target.sizeBefore = info.size;
+      return {};
+    }
+  }
+  if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
+    return UpdateFailed(Cannot("open", PathOf(target), "it is not a file"));
+  }
+  if (error != std::errc::no_such_file_or_directory) return UpdateFailed(Cannot("open", PathOf(target), error));
+  // A link to a missing file is missing too, but the run must not create
+  // the file it leads to.
+  if (std::error_code statError = fs_.StatIn(dataFolder_.handle, name, info)) {
+    return UpdateFailed(Cannot("open", PathOf(target), statError));
+  }
+  if (info.danglingLink) return UpdateFailed(Cannot("open", PathOf(target), "it is a link to a missing file"));
+  target.existed = false;
   return {};
 }
 
 Step UpdateRun::WriteTargets() {
-  std::string bytes;  // one data file's new bytes, written at once
-  for (const Target& target : targets_) {
-    bytes.clear();
-    for (const SymbolRows* rows : target.pieces) RecordStore::AppendChain(rows->records, bytes);
-    const fs::path path = PathOf(target);
-    Report(path.string());
-    // A file the run creates is created anew: never through a name that
-    // appeared since it looked (a link, say), which a rollback could not undo.
-    const OpenForWriting open = target.existed ? &FileSystem::OpenAppend : &FileSystem::OpenNew;
-    if (std::error_code error = PutBytes(fs_, open, path, bytes)) {
-      return RollBackAndFail(Cannot("write", path, error).cause);
+  std::vector<std::string_view> pieces;  // one data file's new bytes, written at once
+  for (Target& target : targets_) {
+    if (progress_) Report(PathOf(target).string());
+    if (std::error_code error = WriteTarget(target, pieces)) {
+      return RollBackAndFail(Cannot("write", PathOf(target), error).cause);
     }
   }
-  if (!targets_.empty()) {
-    // The data files must be on disk before the last-update file names
-    // this merge.
-    if (std::error_code error = fs_.SyncFolder(places_.dataFolder)) {
-      return RollBackAndFail("cannot flush the data files to disk: " + error.message());
-    }
+  if (dataFolder_.handle != kNoFile) dataFolder_.Close();  // only looked into: nothing to lose
+  return {};
+}
+
+// Writes one data file and closes it: the first error is the one reported.
+std::error_code UpdateRun::WriteTarget(Target& target, std::vector<std::string_view>& pieces) {
+  pieces.clear();
+  for (const SymbolRows* rows : target.pieces) RecordStore::AddPieces(rows->records, pieces);
+  std::error_code error;
+  if (target.file == kNoFile) {
+    std::uint64_t size = 0;
+    // A file the run creates is created anew: never through a name that
+    // appeared since it looked (a link, say), which a rollback could not undo.
+    error = target.existed ? fs_.OpenAppendIn(dataFolder_.handle, PathFromText(target.name), target.file, size)
+                           : fs_.OpenNewIn(dataFolder_.handle, PathFromText(target.name), target.file);
+  }
+  if (!error) error = fs_.WritePieces(target.file, pieces);
+  if (target.file != kNoFile) {
+    const std::error_code closed = fs_.Close(target.file);
+    target.file = kNoFile;
+    if (!error) error = closed;
+  }
+  return error;
+}
+
+// Written in place: until the merge commits, the journal holds its old
+// bytes.
+Step UpdateRun::CommitLastUpdate() {
+  if (Status written = WriteLastUpdate(fs_, lastUpdateTarget_, dateStamp_); !written) {
+    return RollBackAndFail(written.error().cause);
   }
   return {};
 }
 
-Step UpdateRun::CommitLastUpdate() {
-  if (Status written = WriteLastUpdate(fs_, lastUpdateTarget_, dateStamp_); !written) {
-    return RollBackAndFail(written.error().cause);
+// The data files and the last-update file must be on disk before the
+// merge commits.
+Step UpdateRun::FlushMerge() {
+  const fs::path folders[] = {places_.dataFolder, lastUpdateTarget_.parent_path()};
+  const std::span<const fs::path> written = targets_.empty() ? std::span(folders).last(1) : std::span(folders);
+  if (std::error_code error = fs_.SyncFolders(written)) {
+    return RollBackAndFail("cannot flush the data files to disk: " + error.message());
   }
   return {};
 }
