@@ -21,6 +21,7 @@
 #include "data_items.h"
 #include "format_record.h"
 #include "journal.h"
+#include "key_table.h"
 #include "last_update.h"
 #include "open_file.h"
 #include "symbol_name.h"
@@ -46,25 +47,27 @@ namespace {
 constexpr int kMaxRows = 32767;  // the row counter is a 16-bit signed integer
 constexpr std::size_t kKeyWidth = 4;
 
-// A distinct symbol that can match rows: its data file's new lines.
+// A distinct symbol that matched rows: its data file's new lines.
 struct SymbolRows {
   RecordStore::Chain records;
-  int firstRow = 0;  // first matching row, counted from 1; 0 when none
+  int firstRow = 0;   // first matching row, counted from 1
   int failedRow = 0;  // first row that can't be converted; 0 when none
-  std::size_t rowCount = 0;
-  std::string failure;
+  std::uint32_t rowCount = 0;
 };
 
 // One item of the symbol file, in file order.
 struct SymbolEntry {
-  std::string symbol;
-  SymbolRows* rows = nullptr;  // null when the symbol can never match
+  std::string_view symbol;  // in the symbol file's text
+  std::uint64_t key = 0;    // its key, when it can match rows
+  bool canMatch = false;
 };
 
 // A data file that the run appends to.
 struct Target {
   std::string name;  // in the data folder: as on disk when it exists, else as written
-  std::vector<const SymbolRows*> pieces;  // appended in this order
+  // Its rows, appended in this order: pieces_[firstPiece, firstPiece + pieceCount).
+  std::uint32_t firstPiece = 0;
+  std::uint32_t pieceCount = 0;
   bool existed = false;
   std::uint64_t sizeBefore = 0;
   // An existing file is opened when the run first looks at it and written
@@ -78,6 +81,13 @@ struct Target {
 std::uint64_t PackKey(std::string_view key) {
   std::uint64_t packed = key.size();
   for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+  return packed;
+}
+
+// The same without regard to ASCII case.
+std::uint64_t PackKeyIgnoringCase(std::string_view key) {
+  std::uint64_t packed = key.size();
+  for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(AsciiLower(c));
   return packed;
 }
 
@@ -118,8 +128,8 @@ class UpdateRun {
   Step FindPlaces();
   Step Lock(OpenFile& lock);
   Step RecoverLeftovers();
-  Step ReadSymbolFile(std::string& text);
-  void ReadSymbols(const std::string& text);
+  Step ReadSymbolFile();
+  void ReadSymbols();
   Step ScanTransit(std::string_view transitPath);
   Step CheckSymbols();
   Step CheckLastUpdate();
@@ -135,6 +145,16 @@ class UpdateRun {
   RunFailure RollBackAndFail(std::string cause);
   void Summarize();
 
+  // The rows a symbol matched; null when none.
+  const SymbolRows* RowsOf(const SymbolEntry& entry) {
+    if (!entry.canMatch) return nullptr;
+    const std::uint32_t* index = rowsByKey_.Find(entry.key);
+    return index && *index != KeyTable::kNone ? &rows_[*index] : nullptr;
+  }
+  std::span<const std::uint32_t> PiecesOf(const Target& target) const {
+    return std::span(pieces_).subspan(target.firstPiece, target.pieceCount);
+  }
+
   fs::path PathOf(const Target& target) const { return places_.dataFolder / PathFromText(target.name); }
   void Report(std::string_view text) {
     if (progress_) progress_(text);
@@ -147,10 +167,14 @@ class UpdateRun {
   DateParts date_;
   Places places_;
 
+  std::string symbolText_;
   std::vector<SymbolEntry> entries_;
-  std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
+  KeyTable rowsByKey_;             // a key that can match -> its rows in rows_, once it has some
+  std::vector<SymbolRows> rows_;
+  std::unordered_map<std::uint32_t, std::string> failures_;  // of rows_ that can't be converted
   RecordStore records_;
   std::string symbolFileProblem_;
+  std::vector<std::uint32_t> pieces_;  // rows_ of each target, target after target
   OpenFile dataFolder_;  // open while the targets are looked at and written
   std::vector<Target> targets_;
   std::string dateStamp_;
@@ -173,14 +197,13 @@ UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateS
 }
 
 Step UpdateRun::Steps(std::string_view transitPath) {
-  std::string symbolText;
   OpenFile lock(fs_);
   Step step = FindPlaces();
   if (step) step = Lock(lock);
   if (step) step = RecoverLeftovers();
-  if (step) step = ReadSymbolFile(symbolText);
+  if (step) step = ReadSymbolFile();
   if (!step) return step;
-  ReadSymbols(symbolText);
+  ReadSymbols();
   step = ScanTransit(transitPath);
   for (Step (UpdateRun::*next)() : {&UpdateRun::CheckSymbols, &UpdateRun::CheckLastUpdate, &UpdateRun::PlanTargets,
                                     &UpdateRun::OpenJournal, &UpdateRun::WriteTargets, &UpdateRun::CommitLastUpdate,
@@ -215,7 +238,8 @@ Step UpdateRun::RecoverLeftovers() {
   return {};
 }
 
-Step UpdateRun::ReadSymbolFile(std::string& text) {
+Step UpdateRun::ReadSymbolFile() {
+  std::string& text = symbolText_;
   const fs::path& path = places_.symbolFile;
   OpenFile file(fs_);
   if (std::error_code error = fs_.OpenRead(path, file.handle)) {
@@ -228,19 +252,24 @@ Step UpdateRun::ReadSymbolFile(std::string& text) {
   return {};
 }
 
-void UpdateRun::ReadSymbols(const std::string& text) {
+void UpdateRun::ReadSymbols() {
+  const std::string& text = symbolText_;
   DataItemReader reader(text);
   // A symbol a line, as a rule, whichever line ends the file has.
   const auto lineEnds = std::max(std::count(text.begin(), text.end(), '\r'), std::count(text.begin(), text.end(), '\n'));
   entries_.reserve(static_cast<std::size_t>(lineEnds) + 1);
-  std::string symbol;
+  std::string_view symbol;
   while (!reader.AtEnd()) {
     if (reader.ReadDataItem(symbol) == DataItemReader::Status::UnterminatedQuote) {
       symbolFileProblem_ = "symbol " + std::to_string(entries_.size() + 1) + " of the symbol file has no closing quote";
       break;
     }
-    SymbolRows* rows = CanMatch(symbol) ? &rowsByKey_[PackKey(symbol)] : nullptr;
-    entries_.push_back({symbol, rows});
+    const bool canMatch = CanMatch(symbol);
+    entries_.push_back({symbol, canMatch ? PackKey(symbol) : 0, canMatch});
+  }
+  rowsByKey_ = KeyTable(entries_.size());
+  for (const SymbolEntry& entry : entries_) {
+    if (entry.canMatch) rowsByKey_[entry.key];
   }
 }
 
@@ -265,14 +294,17 @@ Step UpdateRun::ScanTransit(std::string_view transitPath) {
   while (lines.Next(row)) {
     if (count == kMaxRows) return UpdateFailed("transit file has more than 32767 rows");
     ++count;
-    const auto found = rowsByKey_.find(PackKey(RowKey(row)));
-    if (found == rowsByKey_.end()) continue;
-    SymbolRows& rows = found->second;
-    if (rows.firstRow == 0) rows.firstRow = count;
+    std::uint32_t* index = rowsByKey_.Find(PackKey(RowKey(row)));
+    if (!index) continue;
+    if (*index == KeyTable::kNone) {
+      *index = static_cast<std::uint32_t>(rows_.size());
+      rows_.push_back({{}, count, 0, 0});
+    }
+    SymbolRows& rows = rows_[*index];
     if (rows.failedRow != 0) continue;
     if (const Result<void, ConvertFailure> converted = ConvertRecord(row, values); !converted) {
       rows.failedRow = count;
-      rows.failure = "row " + std::to_string(count) + ": " + converted.error().Describe();
+      failures_[*index] = "row " + std::to_string(count) + ": " + converted.error().Describe();
       continue;
     }
     records_.Add(rows.records, date_, values);
@@ -292,37 +324,53 @@ Step UpdateRun::ScanTransit(std::string_view transitPath) {
 // row before its file name.
 Step UpdateRun::CheckSymbols() {
   for (const SymbolEntry& entry : entries_) {
-    const SymbolRows* rows = entry.rows;
-    if (!rows || rows->firstRow == 0) continue;
-    if (rows->failedRow == rows->firstRow) return UpdateFailed(rows->failure);
+    const SymbolRows* rows = RowsOf(entry);
+    if (!rows) continue;
+    const auto failure = [&] { return UpdateFailed(failures_[static_cast<std::uint32_t>(rows - rows_.data())]); };
+    if (rows->failedRow == rows->firstRow) return failure();
     if (Status name = CheckFileName(entry.symbol); !name) return UpdateFailed(name.error());
-    if (rows->failedRow != 0) return UpdateFailed(rows->failure);
+    if (rows->failedRow != 0) return failure();
   }
   if (!symbolFileProblem_.empty()) return UpdateFailed(symbolFileProblem_);
   return {};
 }
 
+// One target per data file: symbols that differ only in case share one.
 Step UpdateRun::PlanTargets() {
-  std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
-  const auto hasRows = [](const SymbolEntry& entry) { return entry.rows && entry.rows->firstRow != 0; };
-  const auto count = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), hasRows));
-  targets_.reserve(count);
+  KeyTable targetOf(rows_.size());  // a key without regard to case -> its target
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> planned;  // target, rows, in symbol file order
+  planned.reserve(entries_.size());
   for (const SymbolEntry& entry : entries_) {
-    if (!hasRows(entry)) continue;
-    std::string name = DataFileName(entry.symbol);
-    auto [slot, isNew] = targetOf.emplace(AsciiLower(name), targets_.size());
-    if (isNew) targets_.push_back({std::move(name), {}, false, 0});
-    targets_[slot->second].pieces.push_back(entry.rows);
+    const SymbolRows* rows = RowsOf(entry);
+    if (!rows) continue;
+    std::uint32_t& target = targetOf[PackKeyIgnoringCase(entry.symbol)];
+    if (target == KeyTable::kNone) {
+      target = static_cast<std::uint32_t>(targets_.size());
+      targets_.push_back({DataFileName(entry.symbol)});
+    }
+    ++targets_[target].pieceCount;
+    planned.emplace_back(target, static_cast<std::uint32_t>(rows - rows_.data()));
   }
-
+  // Each target's pieces together, in symbol file order.
+  std::uint32_t next = 0;
+  for (Target& target : targets_) {
+    target.firstPiece = next;
+    next += target.pieceCount;
+    target.pieceCount = 0;
+  }
+  pieces_.resize(next);
+  for (const auto& [target, rows] : planned) {
+    Target& to = targets_[target];
+    pieces_[to.firstPiece + to.pieceCount++] = rows;
+  }
   return FindDataFiles();
 }
 
 // A data file that exists keeps its name on disk whatever its case: the
 // name as written when it exists, otherwise the first by byte order of
 // those that differ from it only in case. The folder is listed only when
-// some name is not found as written, and only those names are looked up in
-// the listing.
+// some name is not found as written, and only those names are looked for
+// in the listing.
 Step UpdateRun::FindDataFiles() {
   if (targets_.empty()) return {};
   if (std::error_code error = fs_.OpenFolder(places_.dataFolder, dataFolder_.handle)) {
@@ -339,12 +387,16 @@ Step UpdateRun::FindDataFiles() {
   if (std::error_code error = fs_.List(places_.dataFolder, listed)) {
     return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
   }
-  const CaseBlindIndex onDisk(std::move(listed));
-  for (const std::size_t i : missing) {
-    const std::string* match = onDisk.Find(targets_[i].name);
+  std::vector<std::string_view> wanted;
+  for (const std::size_t i : missing) wanted.push_back(targets_[i].name);
+  CaseBlindMatcher onDisk(wanted);
+  for (const std::string& name : listed) onDisk.Offer(name);
+  for (std::size_t m = 0; m < missing.size(); ++m) {
+    const std::string* match = onDisk.Match(m);
     if (!match) continue;
-    targets_[i].name = *match;
-    if (Step found = LookAt(targets_[i]); !found) return found;
+    Target& target = targets_[missing[m]];
+    target.name = *match;
+    if (Step found = LookAt(target); !found) return found;
   }
   return {};
 }
@@ -397,7 +449,7 @@ Step UpdateRun::WriteTargets() {
 // Writes one data file and closes it: the first error is the one reported.
 std::error_code UpdateRun::WriteTarget(Target& target, std::vector<std::string_view>& pieces) {
   pieces.clear();
-  for (const SymbolRows* rows : target.pieces) RecordStore::AddPieces(rows->records, pieces);
+  for (const std::uint32_t rows : PiecesOf(target)) RecordStore::AddPieces(rows_[rows].records, pieces);
   std::error_code error;
   if (target.file == kNoFile) {
     std::uint64_t size = 0;
@@ -462,7 +514,7 @@ Step UpdateRun::OpenJournal() {
   const std::string dataFolder = JournalEntry(places_.dataFolder.filename()) + '/';
   for (const Target& target : targets_) {
     std::uint64_t added = 0;
-    for (const SymbolRows* rows : target.pieces) added += rows->records.bytes;
+    for (const std::uint32_t rows : PiecesOf(target)) added += rows_[rows].records.bytes;
     journal_.files.push_back({dataFolder + JournalEntry(PathFromText(target.name)), !target.existed,
                               target.sizeBefore, target.sizeBefore + added});
   }
@@ -513,9 +565,9 @@ void UpdateRun::Summarize() {
   std::size_t lines = 0;
   std::vector<std::string_view> without;
   for (const SymbolEntry& entry : entries_) {
-    if (entry.rows && entry.rows->firstRow != 0) {
+    if (const SymbolRows* rows = RowsOf(entry)) {
       ++merged;
-      lines += entry.rows->rowCount;
+      lines += rows->rowCount;
     } else {
       without.push_back(entry.symbol);
     }
