@@ -57,8 +57,9 @@ void ReadThrough(int folder, const char* path, std::vector<char>& chunk) {
   const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) Die(std::string("cannot open ") + path);
   ssize_t n;
-  while ((n = ::read(fd, chunk.data(), chunk.size())) > 0) {
-  }
+  do {
+    n = ::read(fd, chunk.data(), chunk.size());
+  } while (n > 0);
   if (n < 0) Die(std::string("cannot read ") + path);
   ::close(fd);
 }
