@@ -3,10 +3,9 @@
 //   varnick-bench-floor APPENDS DATAFOLDER
 //
 // Reads APPENDS (written by varnick-bench-generate: name, line feed, byte
-// count, line feed, bytes, for each data file) in one read, into memory held
-// as the merge holds its records (whole_file.h), appends each file's bytes
-// with one open, one write and one close, and then makes them durable with
-// one flush of the data folder's file system.
+// count, line feed, bytes, for each data file) in one read, appends each
+// file's bytes with one open, one write and one close, and then makes them
+// durable with one flush of the data folder's file system.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,14 +16,29 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include "whole_file.h"
+#include <vector>
 
 namespace {
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "varnick-bench-floor: %s: %s\n", what.c_str(), std::strerror(errno));
   std::exit(1);
+}
+
+std::vector<char> ReadWhole(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Die(std::string("cannot open ") + path);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) Die(std::string("cannot stat ") + path);
+  std::vector<char> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) Die(std::string("cannot read ") + path);
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 std::string_view TakeLine(std::string_view& rest) {
@@ -45,11 +59,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: varnick-bench-floor APPENDS DATAFOLDER\n");
     return 64;
   }
-  varnick::bench::WholeFile appends;
-  if (!appends.Read(argv[1])) Die(std::string("cannot read ") + argv[1]);
+  const std::vector<char> appends = ReadWhole(argv[1]);
   const std::string folder = std::string(argv[2]) + "/";
 
-  std::string_view rest = appends.Bytes();
+  std::string_view rest(appends.data(), appends.size());
   while (!rest.empty()) {
     const std::string path = folder + std::string(TakeLine(rest));
     const std::size_t size = std::strtoull(std::string(TakeLine(rest)).c_str(), nullptr, 10);

@@ -1,8 +1,8 @@
 // The whole of a file in memory, held as a merge holds the day's new records:
-// from 256 KiB on in whole huge pages where the system gives them, so that,
-// like the merge, a floor pays a few page faults for its bytes rather than
-// one per 4 KiB (a smaller file is not worth clearing a huge page for).
-// Linux only, like the floors that use it.
+// from 256 KiB on in whole huge pages where the system gives them, so that
+// the floors pay a few page faults for it rather than one per 4 KiB, as the
+// merge does (a smaller file is not worth clearing a huge page for). Linux
+// only, like the floors that use it.
 #pragma once
 
 #include <fcntl.h>
