@@ -7,8 +7,7 @@
 // line feed, bytes, for each data file with new bytes). In this order:
 //
 //   1. reads TRANSIT and DORVANE/DVSYMBOL.TXT to their ends, 64 KiB at a
-//      time into one reused buffer; APPENDS whole, as the new records a
-//      merge holds; and the old lastupd.txt;
+//      time into one reused buffer, and APPENDS and the old lastupd.txt;
 //   2. opens DORVANE/Datafile once and takes the old size of every data file
 //      that gets bytes with one fstatat relative to it;
 //   3. writes the journal DORVANE/lastupd.jnl once (created exclusively):
@@ -32,8 +31,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "whole_file.h"
 
 namespace {
 
@@ -64,18 +61,23 @@ void ReadThrough(int folder, const char* path, std::vector<char>& chunk) {
   ::close(fd);
 }
 
-// The last-update file, small; empty when there is none.
-std::string ReadLastUpdate(int dorvane) {
-  const int fd = ::openat(dorvane, "lastupd.txt", O_RDONLY | O_CLOEXEC);
+// The whole file in one buffer; a file that is not there is empty when
+// `missingIsEmpty`.
+std::string ReadWhole(int folder, const char* path, bool missingIsEmpty) {
+  const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return {};
-    Die("cannot open lastupd.txt");
+    if (missingIsEmpty && errno == ENOENT) return {};
+    Die(std::string("cannot open ") + path);
   }
-  std::string bytes;
-  char chunk[256];
-  ssize_t n;
-  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<std::size_t>(n));
-  if (n < 0) Die("cannot read lastupd.txt");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) Die(std::string("cannot stat ") + path);
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) Die(std::string("cannot read ") + path);
+    done += static_cast<std::size_t>(n);
+  }
   ::close(fd);
   return bytes;
 }
@@ -132,10 +134,9 @@ int main(int argc, char** argv) {
   std::vector<char> chunk(64 * 1024);
   ReadThrough(AT_FDCWD, argv[3], chunk);
   ReadThrough(dorvane, "DVSYMBOL.TXT", chunk);
-  varnick::bench::WholeFile prepared;
-  if (!prepared.Read(argv[1])) Die(std::string("cannot read ") + argv[1]);
-  const std::vector<Append> appends = ParseAppends(prepared.Bytes());
-  const std::string lastUpdate = ReadLastUpdate(dorvane);
+  const std::string prepared = ReadWhole(AT_FDCWD, argv[1], false);
+  const std::vector<Append> appends = ParseAppends(prepared);
+  const std::string lastUpdate = ReadWhole(dorvane, "lastupd.txt", true);
 
   // 2. The old size of each data file that gets bytes; -1 for a new one.
   const int data = ::openat(dorvane, "Datafile", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
