@@ -40,7 +40,7 @@ DataItemReader::Status DataItemReader::ReadDataItem(std::string_view& item) {
   if (end == std::string_view::npos) end = text_.size();
   std::string_view raw = text_.substr(pos_, end - pos_);
   const std::size_t last = raw.find_last_not_of(' ');
-  raw = last == std::string_view::npos ? std::string_view{} : raw.substr(0, last + 1);
+  raw = raw.substr(0, last == std::string_view::npos ? 0 : last + 1);  // still a part of the text when empty
   item = raw;
   pos_ = end;
   ConsumeDelimiter();

@@ -10,6 +10,7 @@
 // were.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -57,9 +58,9 @@ struct SymbolRows {
 
 // One item of the symbol file, in file order.
 struct SymbolEntry {
-  std::string_view symbol;  // in the symbol file's text
-  std::uint64_t key = 0;    // its key, when it can match rows
-  bool canMatch = false;
+  // Where it stands in the symbol file's text.
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
 };
 
 // A data file that the run appends to.
@@ -76,28 +77,30 @@ struct Target {
   FileHandle file = kNoFile;
 };
 
-// The first four characters of a row without trailing blanks, packed with
-// their length into one number.
-std::uint64_t PackKey(std::string_view key) {
-  std::uint64_t packed = key.size();
-  for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+// A row's key: its first four characters as one number, blanks put in
+// where it has fewer. Trailing blanks don't count: "ZB", "ZB  " and a row
+// that starts "ZB  " have one key.
+std::uint32_t KeyOf(std::string_view text) {
+  char key[kKeyWidth] = {' ', ' ', ' ', ' '};
+  if (!text.empty()) std::memcpy(key, text.data(), std::min(text.size(), kKeyWidth));
+  std::uint32_t packed = 0;
+  std::memcpy(&packed, key, kKeyWidth);
   return packed;
 }
 
 // The same without regard to ASCII case.
-std::uint64_t PackKeyIgnoringCase(std::string_view key) {
-  std::uint64_t packed = key.size();
-  for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(AsciiLower(c));
-  return packed;
+std::uint32_t KeyIgnoringCase(std::string_view text) {
+  char lower[kKeyWidth];
+  const std::size_t size = std::min(text.size(), kKeyWidth);
+  for (std::size_t i = 0; i < size; ++i) lower[i] = AsciiLower(text[i]);
+  return KeyOf({lower, size});
 }
 
-std::string_view RowKey(std::string_view row) {
-  std::string_view key = row.substr(0, kKeyWidth);
-  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-  return key;
+// A symbol matches the rows of its key when it is its key's text: at most
+// four characters, no trailing blank.
+bool CanMatch(std::string_view symbol) {
+  return symbol.size() <= kKeyWidth && (symbol.empty() || symbol.back() != ' ');
 }
-
-bool CanMatch(std::string_view symbol) { return symbol.size() <= kKeyWidth && RowKey(symbol) == symbol; }
 
 // Why a run failed: the phase's outcome and the cause.
 struct RunFailure {
@@ -145,10 +148,14 @@ class UpdateRun {
   RunFailure RollBackAndFail(std::string cause);
   void Summarize();
 
+  std::string_view SymbolOf(const SymbolEntry& entry) const {
+    return std::string_view(symbolText_).substr(entry.offset, entry.size);
+  }
   // The rows a symbol matched; null when none.
   const SymbolRows* RowsOf(const SymbolEntry& entry) {
-    if (!entry.canMatch) return nullptr;
-    const std::uint32_t* index = rowsByKey_.Find(entry.key);
+    const std::string_view symbol = SymbolOf(entry);
+    if (!CanMatch(symbol)) return nullptr;
+    const std::uint32_t* index = rowsByKey_.Find(KeyOf(symbol));
     return index && *index != KeyTable::kNone ? &rows_[*index] : nullptr;
   }
   std::span<const std::uint32_t> PiecesOf(const Target& target) const {
@@ -246,6 +253,7 @@ Step UpdateRun::ReadSymbolFile() {
     return RunFailure{Outcome::SymbolFileNotFound, Cannot("open", path, error).cause};
   }
   if (std::error_code error = file.ReadAll(text)) return UpdateFailed(Cannot("read", path, error));
+  if (text.size() > UINT32_MAX) return UpdateFailed(Cannot("read", path, "it is larger than 4 GiB"));
   if (HasLineLongerThan(text, kMaxLineLength)) {
     return UpdateFailed(Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters"));
   }
@@ -264,12 +272,12 @@ void UpdateRun::ReadSymbols() {
       symbolFileProblem_ = "symbol " + std::to_string(entries_.size() + 1) + " of the symbol file has no closing quote";
       break;
     }
-    const bool canMatch = CanMatch(symbol);
-    entries_.push_back({symbol, canMatch ? PackKey(symbol) : 0, canMatch});
+    entries_.push_back({static_cast<std::uint32_t>(symbol.data() - text.data()),
+                        static_cast<std::uint32_t>(symbol.size())});
   }
   rowsByKey_ = KeyTable(entries_.size());
   for (const SymbolEntry& entry : entries_) {
-    if (entry.canMatch) rowsByKey_[entry.key];
+    if (const std::string_view symbol = SymbolOf(entry); CanMatch(symbol)) rowsByKey_[KeyOf(symbol)];
   }
 }
 
@@ -294,7 +302,7 @@ Step UpdateRun::ScanTransit(std::string_view transitPath) {
   while (lines.Next(row)) {
     if (count == kMaxRows) return UpdateFailed("transit file has more than 32767 rows");
     ++count;
-    std::uint32_t* index = rowsByKey_.Find(PackKey(RowKey(row)));
+    std::uint32_t* index = rowsByKey_.Find(KeyOf(row));
     if (!index) continue;
     if (*index == KeyTable::kNone) {
       *index = static_cast<std::uint32_t>(rows_.size());
@@ -328,7 +336,7 @@ Step UpdateRun::CheckSymbols() {
     if (!rows) continue;
     const auto failure = [&] { return UpdateFailed(failures_[static_cast<std::uint32_t>(rows - rows_.data())]); };
     if (rows->failedRow == rows->firstRow) return failure();
-    if (Status name = CheckFileName(entry.symbol); !name) return UpdateFailed(name.error());
+    if (Status name = CheckFileName(SymbolOf(entry)); !name) return UpdateFailed(name.error());
     if (rows->failedRow != 0) return failure();
   }
   if (!symbolFileProblem_.empty()) return UpdateFailed(symbolFileProblem_);
@@ -343,10 +351,10 @@ Step UpdateRun::PlanTargets() {
   for (const SymbolEntry& entry : entries_) {
     const SymbolRows* rows = RowsOf(entry);
     if (!rows) continue;
-    std::uint32_t& target = targetOf[PackKeyIgnoringCase(entry.symbol)];
+    std::uint32_t& target = targetOf[KeyIgnoringCase(SymbolOf(entry))];
     if (target == KeyTable::kNone) {
       target = static_cast<std::uint32_t>(targets_.size());
-      targets_.push_back({DataFileName(entry.symbol)});
+      targets_.push_back({DataFileName(SymbolOf(entry))});
     }
     ++targets_[target].pieceCount;
     planned.emplace_back(target, static_cast<std::uint32_t>(rows - rows_.data()));
@@ -569,7 +577,7 @@ void UpdateRun::Summarize() {
       ++merged;
       lines += rows->rowCount;
     } else {
-      without.push_back(entry.symbol);
+      without.push_back(SymbolOf(entry));
     }
   }
   std::string& out = result_.summary;
