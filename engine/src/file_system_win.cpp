@@ -177,7 +177,6 @@ class WindowsFileSystem final : public FileSystem {
                                std::uint64_t& size) override {
     const std::filesystem::path path = In(folder, name);
     std::error_code error = Open(path, FILE_GENERIC_WRITE & ~FILE_WRITE_DATA, OPEN_EXISTING, 0, out);
-    if (error == std::errc::no_such_device) error = make_error_code(FileError::NotRegular);
     if (!error) error = Size(out, size);
     if (error) {
       if (out != kNoFile) ::CloseHandle(Native(out));
@@ -197,6 +196,9 @@ class WindowsFileSystem final : public FileSystem {
   // flushed on its own.
   // The folders' entries are file system metadata, which NTFS journals.
   std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
+    for (const std::filesystem::path& folder : folders) {
+      if (!IsFolder(folder)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
     std::set<std::filesystem::path> files;
     {
       const std::lock_guard lock(mutex_);

@@ -38,7 +38,8 @@ class FileSystemTest : public ::testing::Test {
   // one character.
   std::error_code Append(const fs::path& path, const std::string& bytes) {
     FileHandle folder = kNoFile;
-    if (std::error_code error = real_.OpenFolder(path.parent_path(), folder)) return error;
+    const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (std::error_code error = real_.OpenFolder(parent, folder)) return error;
     FileHandle file = kNoFile;
     std::uint64_t size = 0;
     std::error_code error = real_.OpenAppendIn(folder, path.filename(), file, size);
