@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <set>
+#include <string>
 
 #include "varnick/file_system.h"
 
@@ -71,6 +73,32 @@ void SyncParent(const std::filesystem::path& path) {
     ::close(fd);
   }
 }
+
+// A file name as the system takes it: ended by a NUL. A name that holds a
+// NUL itself can name no file.
+class FileName {
+ public:
+  explicit FileName(std::string_view name) {
+    ok_ = name.find('\0') == std::string_view::npos;
+    if (name.size() < sizeof shortName_) {
+      std::memcpy(shortName_, name.data(), name.size());
+      shortName_[name.size()] = '\0';
+      text_ = shortName_;
+    } else {
+      longName_.assign(name);
+      text_ = longName_.c_str();
+    }
+  }
+  bool ok() const { return ok_; }
+  std::error_code error() const { return std::make_error_code(std::errc::invalid_argument); }
+  const char* c_str() const { return text_; }
+
+ private:
+  char shortName_[64];
+  std::string longName_;
+  const char* text_ = shortName_;
+  bool ok_ = true;
+};
 
 // Stat of `path` relative to the folder `at`.
 std::error_code StatAt(int at, const char* path, FileInfo& out) {
@@ -180,17 +208,20 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) override {
-    return StatAt(Fd(folder), name.c_str(), out);
+  std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) override {
+    const FileName file(name);
+    return file.ok() ? StatAt(Fd(folder), file.c_str(), out) : file.error();
   }
 
   // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
   // waiting for one.
-  std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+  std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                std::uint64_t& size) override {
     out = kNoFile;
+    const FileName file(name);
+    if (!file.ok()) return file.error();
     int fd = -1;
-    std::error_code error = OpenAt(Fd(folder), name.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK, fd);
+    std::error_code error = OpenAt(Fd(folder), file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK, fd);
     if (error == std::errc::no_such_device_or_address) return make_error_code(FileError::NotRegular);
     if (error) return error;
     struct stat info {};
@@ -208,8 +239,10 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) override {
-    return OpenForWriting(Fd(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, out);
+  std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
+    out = kNoFile;
+    const FileName file(name);
+    return file.ok() ? OpenForWriting(Fd(folder), file.c_str(), O_WRONLY | O_CREAT | O_EXCL, out) : file.error();
   }
 
   // One flush per file system: on Linux one flush of a whole file system

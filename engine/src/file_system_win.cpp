@@ -14,6 +14,7 @@
 #include <set>
 #include <string_view>
 
+#include "varnick/engine.h"
 #include "varnick/file_system.h"
 
 namespace varnick {
@@ -56,6 +57,9 @@ std::error_code Open(const std::filesystem::path& path, DWORD access, DWORD disp
   out = reinterpret_cast<FileHandle>(file);
   return {};
 }
+
+// A name that holds a NUL can name no file (the system would cut it there).
+bool HasNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 
 // Makes a change to the folder's entries (here a removed name) durable.
 // Best effort: the change itself has already been made.
@@ -168,13 +172,16 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) override {
+  std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) override {
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
     return Stat(In(folder, name), out);
   }
 
   // Append-only access: every write goes to the end of the file.
-  std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+  std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                std::uint64_t& size) override {
+    out = kNoFile;
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
     const std::filesystem::path path = In(folder, name);
     std::error_code error = Open(path, FILE_GENERIC_WRITE & ~FILE_WRITE_DATA, OPEN_EXISTING, 0, out);
     if (!error) error = Size(out, size);
@@ -187,7 +194,9 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) override {
+  std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
+    out = kNoFile;
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
     return OpenNew(In(folder, name), out);
   }
 
@@ -304,10 +313,11 @@ class WindowsFileSystem final : public FileSystem {
     unflushed_.insert(path);
   }
 
-  std::filesystem::path In(FileHandle folder, const std::filesystem::path& name) {
+  std::filesystem::path In(FileHandle folder, std::string_view name) {
+    const std::filesystem::path file = PathFromText(name);
     const std::lock_guard lock(mutex_);
     const auto found = folders_.find(folder);
-    return found == folders_.end() ? name : found->second / name;
+    return found == folders_.end() ? file : found->second / file;
   }
 
   std::mutex mutex_;

@@ -194,6 +194,14 @@ std::string JournalEntry(const fs::path& relative) {
   return {bytes.begin(), bytes.end()};
 }
 
+std::string JournalEntryOfName(std::string_view name) {
+#ifdef _WIN32
+  return JournalEntry(PathFromText(name));  // the ANSI code page's text in UTF-8
+#else
+  return std::string(name);  // names are bytes, in the journal as on disk
+#endif
+}
+
 std::string EncodeJournal(const Journal& journal) {
   std::string out(kHeader);
   out += "transit ";

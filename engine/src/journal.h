@@ -49,6 +49,8 @@ std::filesystem::path PathFromJournal(std::string_view text);
 
 // A path relative to the Dorvane folder as the journal names it, and back.
 std::string JournalEntry(const std::filesystem::path& relative);
+// The same for a file name given as text (see PathFromText).
+std::string JournalEntryOfName(std::string_view name);
 std::filesystem::path ResolveEntry(const std::filesystem::path& folder, std::string_view entry);
 
 std::string EncodeJournal(const Journal& journal);

@@ -412,7 +412,7 @@ Step UpdateRun::FindDataFiles() {
 // Opens an existing data file for the appends, which tells its size for the
 // journal; a missing one is created when it is written.
 Step UpdateRun::LookAt(Target& target) {
-  const fs::path name = PathFromText(target.name);
+  const std::string_view name = target.name;
   std::error_code error = fs_.OpenAppendIn(dataFolder_.handle, name, target.file, target.sizeBefore);
   if (!error) {
     target.existed = true;
@@ -463,8 +463,8 @@ std::error_code UpdateRun::WriteTarget(Target& target, std::vector<std::string_v
     std::uint64_t size = 0;
     // A file the run creates is created anew: never through a name that
     // appeared since it looked (a link, say), which a rollback could not undo.
-    error = target.existed ? fs_.OpenAppendIn(dataFolder_.handle, PathFromText(target.name), target.file, size)
-                           : fs_.OpenNewIn(dataFolder_.handle, PathFromText(target.name), target.file);
+    error = target.existed ? fs_.OpenAppendIn(dataFolder_.handle, target.name, target.file, size)
+                           : fs_.OpenNewIn(dataFolder_.handle, target.name, target.file);
   }
   if (!error) error = fs_.WritePieces(target.file, pieces);
   if (target.file != kNoFile) {
@@ -523,7 +523,7 @@ Step UpdateRun::OpenJournal() {
   for (const Target& target : targets_) {
     std::uint64_t added = 0;
     for (const std::uint32_t rows : PiecesOf(target)) added += rows_[rows].records.bytes;
-    journal_.files.push_back({dataFolder + JournalEntry(PathFromText(target.name)), !target.existed,
+    journal_.files.push_back({dataFolder + JournalEntryOfName(target.name), !target.existed,
                               target.sizeBefore, target.sizeBefore + added});
   }
   if (Status written = WriteJournal(fs_, places_, journal_); !written) return UpdateFailed(written.error());

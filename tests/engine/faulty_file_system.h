@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "varnick/engine.h"
 #include "varnick/file_system.h"
 
 namespace varnick::testing {
@@ -128,16 +129,17 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
     return OpenAt(Op::OpenFolder, folder, out, [&] { return real_.OpenFolder(folder, out); });
   }
-  std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) override {
-    return Hit(Op::Stat, PathOf(folder) / name) ? error_ : real_.StatIn(folder, name, out);
+  std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) override {
+    return Hit(Op::Stat, PathOf(folder) / PathFromText(name)) ? error_ : real_.StatIn(folder, name, out);
   }
-  std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+  std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                std::uint64_t& size) override {
-    return OpenAt(Op::OpenAppend, PathOf(folder) / name, out,
+    return OpenAt(Op::OpenAppend, PathOf(folder) / PathFromText(name), out,
                   [&] { return real_.OpenAppendIn(folder, name, out, size); });
   }
-  std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) override {
-    return OpenAt(Op::OpenNew, PathOf(folder) / name, out, [&] { return real_.OpenNewIn(folder, name, out); });
+  std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
+    return OpenAt(Op::OpenNew, PathOf(folder) / PathFromText(name), out,
+                  [&] { return real_.OpenNewIn(folder, name, out); });
   }
   std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
     const std::filesystem::path first = folders.empty() ? std::filesystem::path() : folders.front();

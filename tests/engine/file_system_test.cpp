@@ -42,8 +42,9 @@ class FileSystemTest : public ::testing::Test {
     if (std::error_code error = real_.OpenFolder(parent, folder)) return error;
     FileHandle file = kNoFile;
     std::uint64_t size = 0;
-    std::error_code error = real_.OpenAppendIn(folder, path.filename(), file, size);
-    if (error == std::errc::no_such_file_or_directory) error = real_.OpenNewIn(folder, path.filename(), file);
+    const std::string name = path.filename().string();
+    std::error_code error = real_.OpenAppendIn(folder, name, file, size);
+    if (error == std::errc::no_such_file_or_directory) error = real_.OpenNewIn(folder, name, file);
     real_.Close(folder);
     if (error) return error;
     std::vector<std::string_view> pieces;
@@ -102,6 +103,12 @@ TEST_F(FileSystemTest, FilesInAnOpenFolder) {
   EXPECT_EQ(real_.OpenAppendIn(folder, "CL.txt", file, size), std::errc::no_such_file_or_directory);
   EXPECT_TRUE(real_.OpenAppendIn(folder, "Sub", file, size));
   EXPECT_EQ(real_.OpenNewIn(folder, "ZB.txt", file), std::errc::file_exists);
+  EXPECT_EQ(real_.OpenNewIn(folder, std::string_view("ZB\0.txt", 7), file), std::errc::invalid_argument);
+  const std::string longName(100, 'L');  // longer than names usually are
+  ASSERT_FALSE(real_.OpenNewIn(folder, longName, file));
+  real_.Close(file);
+  EXPECT_TRUE(fs::exists(temp_.path() / longName));
+  file = kNoFile;
   FileInfo info;
   ASSERT_FALSE(real_.StatIn(folder, "ZB.txt", info));
   EXPECT_TRUE(info.exists && info.regular && info.size == 9u);

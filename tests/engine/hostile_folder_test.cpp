@@ -228,13 +228,13 @@ class ReadOnlyFileSystem final : public FileSystem {
   std::error_code Sync(FileHandle f) override { return real_.Sync(f); }
   std::error_code Close(FileHandle f) override { return real_.Close(f); }
   std::error_code OpenFolder(const fs::path& p, FileHandle& out) override { return real_.OpenFolder(p, out); }
-  std::error_code StatIn(FileHandle d, const fs::path& name, FileInfo& out) override {
+  std::error_code StatIn(FileHandle d, std::string_view name, FileInfo& out) override {
     const std::error_code error = real_.StatIn(d, name, out);
     out.writable = false;
     return error;
   }
-  std::error_code OpenAppendIn(FileHandle, const fs::path&, FileHandle&, std::uint64_t&) override { return Refused(); }
-  std::error_code OpenNewIn(FileHandle, const fs::path&, FileHandle&) override { return Refused(); }
+  std::error_code OpenAppendIn(FileHandle, std::string_view, FileHandle&, std::uint64_t&) override { return Refused(); }
+  std::error_code OpenNewIn(FileHandle, std::string_view, FileHandle&) override { return Refused(); }
   std::error_code SyncFolders(std::span<const fs::path> p) override { return real_.SyncFolders(p); }
   std::error_code Stat(const fs::path& p, FileInfo& out) override {
     const std::error_code error = real_.Stat(p, out);

@@ -61,17 +61,21 @@ class FileSystem {
   // that touches thousands of files in one folder looks the folder up once.
   // Closed with Close.
   virtual std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) = 0;
+  // A file in an open folder is named by text, in the encoding of the
+  // system's 8-bit file names (PathFromText), as data file names are: no
+  // path to build and take apart for each of thousands of files.
+
   // Stat of the file `name` in an open folder.
-  virtual std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) = 0;
+  virtual std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) = 0;
   // Opens the existing plain file `name` in an open folder for appending
   // (every write goes to its end), and gives its size. A missing file fails
   // with errc::no_such_file_or_directory; a folder, a FIFO or a device
   // fails (FileError::NotRegular where the system can tell), and opening
   // never waits for a reader.
-  virtual std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+  virtual std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                        std::uint64_t& size) = 0;
   // OpenNew for the file `name` in an open folder.
-  virtual std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) = 0;
+  virtual std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) = 0;
 
   // Makes every write made so far to files in these folders durable, the
   // folders' own entries included.
