@@ -9,9 +9,11 @@
 #include "ui/launcher.h"
 #include "ui/main_window.h"
 #include "ui/text_conversion.h"
+#include "varnick/file_system.h"
 #include "varnick/history.h"
 
 int main(int argc, char** argv) {
+  varnick::AllowManyOpenFiles();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnick"));
   QApplication::setApplicationVersion(QStringLiteral(VARNICK_VERSION));

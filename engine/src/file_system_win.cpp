@@ -332,4 +332,7 @@ FileSystem& RealFileSystem() {
   return real;
 }
 
+// Windows has no small limit of open handles per process.
+void AllowManyOpenFiles() {}
+
 }  // namespace varnick

@@ -99,6 +99,13 @@ class FileSystem {
 // The operating system's file operations.
 FileSystem& RealFileSystem();
 
+// A merge keeps each existing data file open from the moment it looks at it
+// until it has written it, so it may hold thousands at once: a program that
+// merges calls this first to be allowed as many open files as the system
+// lets it. (With fewer a merge still works, opening the rest again to
+// write them.)
+void AllowManyOpenFiles();
+
 }  // namespace varnick
 
 template <>
