@@ -28,7 +28,8 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  QString Home(const QString& relative) const { return home_->filePath(relative); }
+  // Paths as the system writes them, as the window hands them on.
+  QString Home(const QString& relative) const { return QDir::toNativeSeparators(home_->filePath(relative)); }
   QLineEdit* Updatefilenm() const { return window_->findChild<QLineEdit*>("Updatefilenm"); }
   QLabel* Progressupdate() const { return window_->findChild<QLabel*>("Progressupdate"); }
   QPushButton* Button(const char* name) const { return window_->findChild<QPushButton*>(name); }
@@ -37,7 +38,7 @@ class MainWindowTest : public QObject {
   void Open() { OpenWith(launcher_); }
   void OpenWith(Launcher& launcher) {
     window_ = std::make_unique<frmVarnick>(Environment{
-        .where = {home_->path().toStdString()},
+        .where = {QDir::toNativeSeparators(home_->path()).toStdString()},
         .today = [] { return kFifthOfJanuary2001; },
         .launcher = launcher,
         .drives = drives_,
@@ -331,8 +332,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
+#ifndef Q_OS_WIN
   // The desktop's opener ends unsuccessfully when no application takes the
   // document, after the window has gone on; what it said becomes the detail.
+  // (Windows has no such opener: the launcher starts the program itself.)
   void openerThatFailsIsReported_data() {
     QTest::addColumn<QString>("opener");  // "<script>": one that finds no application
     QTest::addColumn<QString>("button");
@@ -363,6 +366,8 @@ class MainWindowTest : public QObject {
     QVERIFY2(answerer.seen[0].detail.contains(detail.replace("<home>", home_->path())),
              qPrintable(answerer.seen[0].detail));
   }
+
+#endif
 
   void firstStartProvisionsTheDataFolder() {
     Open();
