@@ -120,14 +120,11 @@ int ExitStatus(varnick::Outcome outcome) {
   return 2;
 }
 
-std::optional<fs::path> DriveC(const Options& options, std::string& cause) {
-  if (!options.rootGiven) return varnick::DefaultDriveC(&cause);
+varnick::Result<fs::path> DriveC(const Options& options) {
+  if (!options.rootGiven) return varnick::DefaultDriveC();
   std::error_code error;
   fs::path absolute = fs::absolute(varnick::PathFromText(options.root), error);
-  if (error) {
-    cause = "cannot make " + options.root + " absolute: " + error.message();
-    return std::nullopt;
-  }
+  if (error) return varnick::Failure{"cannot make " + options.root + " absolute: " + error.message()};
   return absolute;
 }
 
@@ -151,14 +148,13 @@ bool MayMerge(const varnick::Locations& where, std::string_view transit, Output&
 int MergeOne(const varnick::Locations& where, const std::string& transit, const Options& options, Output& out) {
   // An interrupted merge is rolled back first, so that the last merged file
   // is the one that really stands.
-  std::string cause;
-  std::string notice;
-  if (!varnick::RecoverInterruptedRun(where, &cause, &notice)) {
+  const varnick::Result<std::string> notice = varnick::RecoverInterruptedRun(where);
+  if (!notice) {
     out.Line(varnick::kUpdateFileNotFound);
-    Say(cause);
+    Say(notice.error().cause);
     return ExitStatus(varnick::Outcome::UpdateFileNotFound);
   }
-  if (!notice.empty()) Say(notice);
+  if (!notice->empty()) Say(*notice);
   if (!options.again && !MayMerge(where, transit, out)) return kExitRefused;
 
   const varnick::UpdateResult result = varnick::RunUpdate(where, transit, varnick::DeriveDateStamp(transit), nullptr);
@@ -188,12 +184,15 @@ int MergeAll(const varnick::Locations& where, const std::vector<std::string>& tr
 
 int CatchUp(const varnick::Locations& where, const Options& options, Output& out) {
   const std::optional<fs::path> folder = varnick::MapUserPath(options.catchUpFolder, where);
+  const varnick::Result<fs::path> found =
+      folder ? varnick::ResolveCaseBlind(*folder)
+             : varnick::Result<fs::path>(varnick::Failure{options.catchUpFolder + ": there is no such drive here"});
   varnick::CatchUpPlan plan;
-  if (folder) {
-    plan = varnick::PlanCatchUp(where, varnick::ResolveCaseBlind(*folder));
+  if (found) {
+    plan = varnick::PlanCatchUp(where, *found);
   } else {
     plan.status = varnick::CatchUpPlan::Status::FolderUnreadable;
-    plan.cause = options.catchUpFolder + ": there is no such drive here";
+    plan.cause = found.error().cause;
   }
   switch (plan.status) {
     case varnick::CatchUpPlan::Status::FolderUnreadable:
@@ -294,14 +293,10 @@ int Run(int argc, char** argv, Output& out) {
   Options options;
   if (const std::optional<int> status = Parse(argc, argv, options, out)) return *status;
 
-  std::string undated;
-  const std::optional<std::vector<std::string>> ordered = varnick::OrderByDate(options.transits, &undated);
-  if (!ordered) {
-    return UsageError(undated + ": the name does not end in a real date (mmddyyyy.txt); nothing was merged");
-  }
-  std::string cause;
-  const std::optional<fs::path> driveC = DriveC(options, cause);
-  if (!driveC) return UsageError(cause);
+  const varnick::Result<std::vector<std::string>> ordered = varnick::OrderByDate(options.transits);
+  if (!ordered) return UsageError(ordered.error().cause + "; nothing was merged");
+  const varnick::Result<fs::path> driveC = DriveC(options);
+  if (!driveC) return UsageError(driveC.error().cause);
 
   const varnick::Locations where{*driveC};
   if (options.undo) return Undo(where, out);

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QMessageBox>
 
-#include "drives.h"
-#include "launcher.h"
-#include "main_window.h"
-#include "text_conversion.h"
+#include "ui/drives.h"
+#include "ui/launcher.h"
+#include "ui/main_window.h"
+#include "ui/text_conversion.h"
 #include "varnick/history.h"
 
 int main(int argc, char** argv) {
@@ -16,16 +16,15 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Varnick"));
   QApplication::setApplicationVersion(QStringLiteral(VARNICK_VERSION));
 
-  std::string cause;
-  const std::optional<std::filesystem::path> driveC = varnick::DefaultDriveC(&cause);
+  const varnick::Result<std::filesystem::path> driveC = varnick::DefaultDriveC();
   if (!driveC) {
-    QMessageBox::critical(nullptr, QStringLiteral("Varnick"), varnick::ui::FromEngineText(cause));
+    QMessageBox::critical(nullptr, QStringLiteral("Varnick"), varnick::ui::FromEngineText(driveC.error().cause));
     return 1;
   }
 
   varnick::ui::SystemLauncher launcher;
   varnick::ui::SystemDrives drives;
-  varnick::ui::frmVarnick window({
+  varnick::ui::MainWindow window({
       .where = {*driveC},
       .today = [] { return QDate::currentDate(); },
       .launcher = launcher,

@@ -1,4 +1,4 @@
-#include "control_table.h"
+#include "ui/control_table.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -9,12 +9,14 @@
 #include <QShortcut>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "directory_list.h"
-#include "drive_list.h"
-#include "file_list.h"
-#include "selection_keeping_line_edit.h"
+#include "ui/directory_list.h"
+#include "ui/drive_list.h"
+#include "ui/file_list.h"
+#include "ui/selection_keeping_line_edit.h"
 
 namespace varnick::ui {
 
@@ -87,13 +89,13 @@ void ApplyStyle(QWidget& widget, unsigned style) {
   }
 }
 
-void SetKeyboardOrder(QWidget& form, std::span<const Control> controls) {
+void SetKeyboardOrder(const Form& form, std::span<const Control> controls) {
   std::vector<const Control*> order;
   for (const Control& control : controls) order.push_back(&control);
   std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
   QWidget* previous = nullptr;
   for (const Control* control : order) {
-    auto* widget = form.findChild<QWidget*>(control->name, Qt::FindDirectChildrenOnly);
+    auto* widget = form.Get<QWidget>(control->name);
     if (widget->focusPolicy() == Qt::NoFocus) continue;
     if (previous) QWidget::setTabOrder(previous, widget);
     previous = widget;
@@ -102,10 +104,20 @@ void SetKeyboardOrder(QWidget& form, std::span<const Control> controls) {
 
 }  // namespace
 
-void BuildForm(QWidget& form, const FormTable& table) {
-  form.setObjectName(table.name);
-  form.setWindowTitle(table.caption);
-  form.setWindowIcon(QIcon(QStringLiteral(":/icons/varnick.png")));
+QWidget* Form::Find(const char* name) const {
+  if (QWidget* control = controls_.value(QString::fromUtf8(name))) return control;
+  throw std::logic_error("form " + name_.toStdString() + " has no control " + name);
+}
+
+void Form::ThrowWrongKind(const char* name, const char* wanted) const {
+  throw std::logic_error("control " + std::string(name) + " of form " + name_.toStdString() + " is a " +
+                         Find(name)->metaObject()->className() + ", not a " + wanted);
+}
+
+Form BuildForm(QWidget& window, const FormTable& table) {
+  window.setObjectName(table.name);
+  window.setWindowTitle(table.caption);
+  window.setWindowIcon(QIcon(QStringLiteral(":/icons/varnick.png")));
   if (table.fontFamily) {
     // Where the family is not installed, fonts of the same width stand in
     // first (so no caption is cut), then the system's sans-serif.
@@ -113,20 +125,24 @@ void BuildForm(QWidget& form, const FormTable& table) {
     font.setFamilies({table.fontFamily, "Microsoft Sans Serif", "Arial", "Liberation Sans"});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(table.pointSize);
-    form.setFont(font);
+    window.setFont(font);
   }
-  const int dpiX = form.logicalDpiX();
-  const int dpiY = form.logicalDpiY();
-  form.setFixedSize(TwipsToPixels(table.width, dpiX), TwipsToPixels(table.height, dpiY));
+  const int dpiX = window.logicalDpiX();
+  const int dpiY = window.logicalDpiY();
+  window.setFixedSize(TwipsToPixels(table.width, dpiX), TwipsToPixels(table.height, dpiY));
+  Form form;
+  form.name_ = table.name;
   for (const Control& control : table.controls) {
-    QWidget* widget = CreateControl(control.kind, form);
+    QWidget* widget = CreateControl(control.kind, window);
     widget->setObjectName(control.name);
     SetCaption(*widget, control.caption);
     ApplyStyle(*widget, control.style);
     widget->setGeometry(TwipsToPixels(control.left, dpiX), TwipsToPixels(control.top, dpiY),
                         TwipsToPixels(control.width, dpiX), TwipsToPixels(control.height, dpiY));
+    form.controls_.insert(widget->objectName(), widget);
   }
   SetKeyboardOrder(form, table.controls);
+  return form;
 }
 
 void CentreOnScreen(QWidget& window) {

@@ -1,13 +1,13 @@
 // Windows are described by tables of controls, one row per control, with
-// every position and size in twips (1/1440 inch) as the classic form
-// designer gave them. BuildForm turns such a table into Qt widgets placed at
+// every position and size in twips (1/1440 inch), the unit in which the
+// forms were first laid out for Windows. BuildForm turns such a table into Qt widgets placed at
 // the screen's logical DPI.
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QWidget>
 #include <span>
-
-class QWidget;
 
 namespace varnick::ui {
 
@@ -47,10 +47,31 @@ inline constexpr int kTwipsPerInch = 1440;
 
 int TwipsToPixels(int twips, int dotsPerInch);
 
-// Creates the table's controls as children of `form` (each named as in the
-// table, for findChild), places them, sets the caption, the program's icon,
-// the fixed client size, the fonts and the keyboard order.
-void BuildForm(QWidget& form, const FormTable& table);
+// The controls that BuildForm made, by their names in the table.
+class Form {
+ public:
+  // The control `name` as a T. Throws std::logic_error naming the control
+  // when the table has none of that name or it is no T, so that a window
+  // asking for a misspelt name fails as it is constructed.
+  template <typename T>
+  T* Get(const char* name) const {
+    if (auto* control = qobject_cast<T*>(Find(name))) return control;
+    ThrowWrongKind(name, T::staticMetaObject.className());
+  }
+
+ private:
+  friend Form BuildForm(QWidget& window, const FormTable& table);
+  QWidget* Find(const char* name) const;
+  [[noreturn]] void ThrowWrongKind(const char* name, const char* wanted) const;
+
+  QString name_;
+  QHash<QString, QWidget*> controls_;
+};
+
+// Creates the table's controls as children of `window`, each named as in
+// the table, places them, sets the caption, the program's icon, the fixed
+// client size, the fonts and the keyboard order.
+[[nodiscard]] Form BuildForm(QWidget& window, const FormTable& table);
 
 // Moves a top-level window so that it sits at the centre of its screen.
 void CentreOnScreen(QWidget& window);

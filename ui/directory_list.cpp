@@ -1,4 +1,4 @@
-#include "directory_list.h"
+#include "ui/directory_list.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +73,7 @@ bool DirectoryList::SetPath(const QString& folder) {
     item->setData(kDepthRole, depth);
   }
   setCurrentRow(current);
-  emit PathChanged(path_);
+  emit pathChanged(path_);
   return true;
 }
 

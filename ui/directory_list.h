@@ -3,7 +3,7 @@
 // an entry (double-click or Enter) makes it the current folder.
 #pragma once
 
-#include "list_box.h"
+#include "ui/list_box.h"
 
 namespace varnick::ui {
 
@@ -20,7 +20,7 @@ class DirectoryList : public ListBox {
   QString FolderAt(int row) const;
 
  signals:
-  void PathChanged(const QString& path);
+  void pathChanged(const QString& path);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -1,8 +1,8 @@
-#include "drive_list.h"
+#include "ui/drive_list.h"
 
 #include <QSignalBlocker>
 
-#include "drives.h"
+#include "ui/drives.h"
 
 namespace varnick::ui {
 

@@ -16,8 +16,8 @@ class DriveList : public QComboBox {
   void SetDrives(const Drives& drives);
   QString Drive() const { return currentText(); }
   QStringList Roots() const;
-  // Picks `root` (adding it when it is not listed); raises the change
-  // event when that is a different drive.
+  // Picks `root` (adding it when it is not listed); emits
+  // currentIndexChanged when that is a different drive.
   void SetDrive(const QString& root);
 
   void showPopup() override;

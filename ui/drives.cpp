@@ -1,4 +1,4 @@
-#include "drives.h"
+#include "ui/drives.h"
 
 #include <QDir>
 #include <QStorageInfo>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "text_conversion.h"
+#include "ui/text_conversion.h"
 
 namespace varnick::ui {
 

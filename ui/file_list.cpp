@@ -1,4 +1,4 @@
-#include "file_list.h"
+#include "ui/file_list.h"
 
 #include <QDir>
 #include <QScopedValueRollback>
@@ -7,14 +7,14 @@ namespace varnick::ui {
 
 FileList::FileList(QWidget* parent) : ListBox(parent) {
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!quiet_ && !SelectedFileName().isEmpty()) emit FileClicked();
+    if (!quiet_ && !SelectedFileName().isEmpty()) emit fileClicked();
   });
   // A click on the file that is already selected changes no selection, yet
   // it names the file again.
   connect(this, &QListWidget::itemClicked, this, [this] {
-    if (!SelectedFileName().isEmpty()) emit FileClicked();
+    if (!SelectedFileName().isEmpty()) emit fileClicked();
   });
-  connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit FileDoubleClicked(); });
+  connect(this, &QListWidget::itemDoubleClicked, this, [this] { emit fileDoubleClicked(); });
 }
 
 void FileList::SetPath(const QString& folder) {

@@ -1,7 +1,7 @@
 // The file list: the files of one folder (no folders), sorted by name.
 #pragma once
 
-#include "list_box.h"
+#include "ui/list_box.h"
 
 namespace varnick::ui {
 
@@ -18,8 +18,9 @@ class FileList : public ListBox {
  signals:
   // The user selected a file (by mouse or keyboard), or clicked the one
   // that is selected.
-  void FileClicked();
-  void FileDoubleClicked();
+  void fileClicked();
+  // The user double-clicked a file.
+  void fileDoubleClicked();
 
  protected:
   void focusInEvent(QFocusEvent* event) override;

@@ -16,8 +16,9 @@ struct LaunchRequest {
   bool operator==(const LaunchRequest&) const = default;
 };
 
-// The program's classic path with its trailing blank, to which the document
-// path is appended directly to make the command line.
+// The program's fixed Windows path (WordPad, Notepad) with its trailing
+// blank, to which the document path is appended directly to make the
+// command line.
 QString ClassicProgramPath(OutsideProgram program);
 QString ClassicCommandLine(const LaunchRequest& request);
 
@@ -34,7 +35,7 @@ class Launcher {
   virtual void Start(const LaunchRequest& request, LaunchFailed failed) = 0;
 };
 
-// On Windows: the classic command line when that program exists, otherwise
+// On Windows: that fixed command line when the program exists, otherwise
 // the program the system associates with the document. Elsewhere: the
 // desktop's opener (xdg-open) with the document, watched until it ends: it
 // fails when no application on the desktop takes the document.

@@ -1,4 +1,4 @@
-#include "list_box.h"
+#include "ui/list_box.h"
 
 #include <QFocusEvent>
 #include <QStyleOptionViewItem>

@@ -1,5 +1,5 @@
 // The base of the directory and file lists: a list in which the keyboard
-// focus and the selection agree, as in a classic list box, and whose
+// focus and the selection agree, as in a Windows list box, and whose
 // selection shows plainly whether the list has the focus.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <array>
 
-#include "control_table.h"
-#include "data_folder.h"
-#include "file_chooser.h"
-#include "launcher.h"
-#include "merge_order_prompt.h"
-#include "message_box.h"
-#include "text_conversion.h"
+#include "ui/control_table.h"
+#include "ui/data_folder.h"
+#include "ui/launcher.h"
+#include "ui/merge_order_prompt.h"
+#include "ui/message_box.h"
+#include "ui/text_conversion.h"
+#include "ui/transit_file_chooser.h"
 
 namespace varnick::ui {
 
@@ -41,6 +41,15 @@ constexpr std::array kControls = {
 
 constexpr FormTable kForm{"frmVarnick", "Varnick", 5760, 4608, "MS Sans Serif", 9.6, kControls};
 
+// Shows the wait cursor for as long as it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 // Repainting the progress label for every record would slow a large merge
 // down; a few times a second is enough to show that the run is working.
 constexpr qint64 kRepaintIntervalMs = 50;
@@ -55,18 +64,18 @@ QString ProgressTooltip(const std::string& notice, const std::string& detail) {
   return FromEngineText(notice) + '\n' + FromEngineText(detail);
 }
 
-frmVarnick::frmVarnick(Environment environment, QWidget* parent)
+MainWindow::MainWindow(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
-  BuildForm(*this, kForm);
+  const Form form = BuildForm(*this, kForm);
   SetFixedFrame(*this);
-  updatefilenm_ = findChild<QLineEdit*>("Updatefilenm");
-  progressupdate_ = findChild<QLabel*>("Progressupdate");
-  auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
+  updatefilenm_ = form.Get<QLineEdit>("Updatefilenm");
+  progressupdate_ = form.Get<QLabel>("Progressupdate");
+  auto button = [&form](const char* name) { return form.Get<QPushButton>(name); };
 
-  connect(updatefilenm_, &QLineEdit::textChanged, this, &frmVarnick::OnTextChange);
-  connect(button("Update"), &QPushButton::clicked, this, &frmVarnick::OnUpdate);
+  connect(updatefilenm_, &QLineEdit::textChanged, this, &MainWindow::OnTextChange);
+  connect(button("Update"), &QPushButton::clicked, this, &MainWindow::OnUpdate);
   connect(button("Close"), &QPushButton::clicked, this, &QWidget::close);
-  connect(button("cmdSelect"), &QPushButton::clicked, this, &frmVarnick::OnSelect);
+  connect(button("cmdSelect"), &QPushButton::clicked, this, &MainWindow::OnSelect);
   connect(button("cmdHelp"), &QPushButton::clicked, this, [this] {
     Open(OutsideProgram::WordProcessor, EnsureDocument(env_.where, Document::Help));
   });
@@ -79,12 +88,12 @@ frmVarnick::frmVarnick(Environment environment, QWidget* parent)
   button("Update")->setFocus();
 }
 
-frmVarnick::~frmVarnick() = default;
+MainWindow::~MainWindow() = default;
 
-void frmVarnick::Load() {
+void MainWindow::Load() {
   CentreOnScreen(*this);
   show();
-  chooser_ = std::make_unique<frmFGetFile3>(env_.drives, env_.startFolder, *this);
+  chooser_ = std::make_unique<TransitFileChooser>(env_.drives, env_.startFolder, *this);
   updatefilenm_->setText(TransitFileNameFor(env_.today()));
 
   QString cause;
@@ -92,45 +101,44 @@ void frmVarnick::Load() {
     ShowOutcome(FromEngineText(kLastUpdNotFound), cause);
     return;
   }
-  std::string why;
-  std::string notice;
-  if (!RecoverInterruptedRun(env_.where, &why, &notice)) {
-    ShowOutcome(FromEngineText(kUpdateFileNotFound), ProgressTooltip(notice, why));
+  const Result<std::string> notice = RecoverInterruptedRun(env_.where);
+  if (!notice) {
+    ShowOutcome(FromEngineText(kUpdateFileNotFound), FromEngineText(notice.error().cause));
     return;
   }
-  if (const std::optional<std::string> last = ReadLastUpdate(env_.where, &why)) {
-    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), ProgressTooltip(notice, {}));
+  if (const Result<std::string> last = ReadLastUpdate(env_.where)) {
+    ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), ProgressTooltip(*notice, {}));
   } else {
-    ShowOutcome(FromEngineText(kLastUpdNotFound), ProgressTooltip(notice, why));
+    ShowOutcome(FromEngineText(kLastUpdNotFound), ProgressTooltip(*notice, last.error().cause));
   }
 }
 
-void frmVarnick::SetTransitFile(const QString& path) { updatefilenm_->setText(path); }
+void MainWindow::SetTransitFile(const QString& path) { updatefilenm_->setText(path); }
 
-void frmVarnick::FocusTransitFile() {
+void MainWindow::FocusTransitFile() {
   activateWindow();
   updatefilenm_->setFocus(Qt::OtherFocusReason);
 }
 
-void frmVarnick::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   if (chooser_) chooser_->hide();  // the program ends with this window
   event->accept();
 }
 
-void frmVarnick::OnTextChange(const QString& text) {
+void MainWindow::OnTextChange(const QString& text) {
   transitPath_ = text;
   dateStamp_ = DeriveDateStamp(ToEngineText(text));
 }
 
-void frmVarnick::OnSelect() {
+void MainWindow::OnSelect() {
   chooser_->show();
   chooser_->raise();
   chooser_->activateWindow();
 }
 
-void frmVarnick::OnUpdate() {
+void MainWindow::OnUpdate() {
   if (!ConfirmMergeOrder(this, env_.where, dateStamp_)) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const WaitCursor waiting;
   progressupdate_->setToolTip({});
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
@@ -143,17 +151,16 @@ void frmVarnick::OnUpdate() {
         }
       });
   ShowOutcome(FromEngineText(result.Message()), ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause));
-  QApplication::restoreOverrideCursor();
 }
 
-void frmVarnick::Open(OutsideProgram program, const QString& document) {
+void MainWindow::Open(OutsideProgram program, const QString& document) {
   // The opener may fail after this window is gone.
-  env_.launcher.Start({program, document}, [window = QPointer<frmVarnick>(this), document](const QString& message) {
+  env_.launcher.Start({program, document}, [window = QPointer<MainWindow>(this), document](const QString& message) {
     if (window) ShowError(window, QStringLiteral("Cannot open %1").arg(document), message);
   });
 }
 
-void frmVarnick::ShowOutcome(const QString& text, const QString& tooltip) {
+void MainWindow::ShowOutcome(const QString& text, const QString& tooltip) {
   progressupdate_->setText(text);
   progressupdate_->setToolTip(tooltip);
 }

@@ -1,6 +1,6 @@
-// frmVarnick: the window the program opens at start. It proposes today's
-// transit file, shows which file was merged last, runs the update and opens
-// the documents in outside programs.
+// The window the program opens at start (the form frmVarnick). It proposes
+// today's transit file, shows which file was merged last, runs the update and
+// opens the documents in outside programs.
 #pragma once
 
 #include <QString>
@@ -8,23 +8,23 @@
 #include <memory>
 #include <string>
 
-#include "environment.h"
-#include "transit_file_target.h"
+#include "ui/environment.h"
+#include "ui/transit_file_target.h"
 
 class QLabel;
 class QLineEdit;
 
 namespace varnick::ui {
 
-class frmFGetFile3;
+class TransitFileChooser;
 enum class Document;
 enum class OutsideProgram;
 
-class frmVarnick : public QWidget, public TransitFileTarget {
+class MainWindow : public QWidget, public TransitFileTarget {
   Q_OBJECT
  public:
-  explicit frmVarnick(Environment environment, QWidget* parent = nullptr);
-  ~frmVarnick() override;
+  explicit MainWindow(Environment environment, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Shows the window, loads the chooser hidden, proposes today's file and
   // shows the last update.
@@ -32,7 +32,7 @@ class frmVarnick : public QWidget, public TransitFileTarget {
 
   QString TransitPath() const { return transitPath_; }
   const std::string& DateStamp() const { return dateStamp_; }
-  frmFGetFile3* Chooser() const { return chooser_.get(); }
+  TransitFileChooser* Chooser() const { return chooser_.get(); }
 
   void SetTransitFile(const QString& path) override;
   void FocusTransitFile() override;
@@ -50,7 +50,7 @@ class frmVarnick : public QWidget, public TransitFileTarget {
   Environment env_;
   QLineEdit* updatefilenm_ = nullptr;
   QLabel* progressupdate_ = nullptr;
-  std::unique_ptr<frmFGetFile3> chooser_;
+  std::unique_ptr<TransitFileChooser> chooser_;
   QString transitPath_;
   std::string dateStamp_;
 };

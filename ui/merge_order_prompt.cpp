@@ -1,8 +1,8 @@
-#include "merge_order_prompt.h"
+#include "ui/merge_order_prompt.h"
 
 #include <QMessageBox>
 
-#include "text_conversion.h"
+#include "ui/text_conversion.h"
 #include "varnick/history.h"
 
 namespace varnick::ui {

@@ -1,4 +1,4 @@
-#include "selection_keeping_line_edit.h"
+#include "ui/selection_keeping_line_edit.h"
 
 namespace varnick::ui {
 

@@ -114,11 +114,11 @@ bool ConvertCommonPrice(std::string_view field, PriceText& price) {
   return true;
 }
 
-std::optional<ConvertFailure> ConvertPrice(std::string_view row, int index, PriceText& price) {
+Result<void, ConvertFailure> ConvertPrice(std::string_view row, int index, PriceText& price) {
   const PriceColumns& columns = kPrices[static_cast<std::size_t>(index)];
   const std::string_view cut = Cut(row, columns.first, columns.width);
   const std::string_view field = WithoutLeadingBlanks(cut);
-  if (ConvertCommonPrice(field, price)) return std::nullopt;
+  if (ConvertCommonPrice(field, price)) return {};
 
   const std::string_view tail = LastChars(columns.tailFromCut ? cut : field, 3);
   price.Assign(field);
@@ -126,7 +126,7 @@ std::optional<ConvertFailure> ConvertPrice(std::string_view row, int index, Pric
   std::optional<ConvertFailure::Reason> failure;
   if (!tail.empty() && tail[0] == '-') failure = ApplyFraction(price, LastChars(tail, 2), 3);
   if (!failure && tail.size() >= 2 && tail[1] == '-') failure = ApplyFraction(price, LastChars(tail, 1), 2);
-  if (!failure) return std::nullopt;
+  if (!failure) return {};
   return ConvertFailure{index + 1, std::string(field), *failure};
 }
 
@@ -215,13 +215,14 @@ std::string_view FractionText(double n, char* buffer) {
   return {buffer, static_cast<std::size_t>(out - buffer)};
 }
 
-std::optional<ConvertFailure> ConvertRecord(std::string_view row, TransitValues& out) {
+Result<void, ConvertFailure> ConvertRecord(std::string_view row, TransitValues& out) {
   for (int index = 0; index < 4; ++index) {
-    if (auto failure = ConvertPrice(row, index, out.prices[static_cast<std::size_t>(index)])) return failure;
+    Result<void, ConvertFailure> price = ConvertPrice(row, index, out.prices[static_cast<std::size_t>(index)]);
+    if (!price) return price;
   }
   out.value5 = WithoutLeadingBlanks(Cut(row, kValue5First, kValue5Width));
   out.value6 = WithoutLeadingBlanks(LastChars(row, kValue6Width));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace varnick

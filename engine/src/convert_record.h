@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "varnick/result.h"
+
 namespace varnick {
 
 // A short text kept inline: a price field is at most 11 characters, and
@@ -43,7 +45,7 @@ struct ConvertFailure {
 };
 
 // Fills `out` from `row`, or says why the row can't be converted.
-std::optional<ConvertFailure> ConvertRecord(std::string_view row, TransitValues& out);
+Result<void, ConvertFailure> ConvertRecord(std::string_view row, TransitValues& out);
 
 // The decimal text of n thirty-seconds: rounded to four places, ties to
 // even, no integer part when it is zero, no trailing zeros ("0" for zero).

@@ -36,9 +36,8 @@ std::string HomeFromPasswordDatabase(std::string& cause) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> DefaultDriveC(std::string* cause) {
+Result<std::filesystem::path> DefaultDriveC() {
 #ifdef _WIN32
-  (void)cause;
   return std::filesystem::path("C:\\");
 #else
   std::string why;
@@ -47,10 +46,7 @@ std::optional<std::filesystem::path> DefaultDriveC(std::string* cause) {
   std::error_code error;
   std::filesystem::path absolute;
   if (!folder.empty()) absolute = std::filesystem::absolute(folder, error);
-  if (folder.empty() || error) {
-    if (cause) *cause = error ? "cannot make " + folder + " absolute: " + error.message() : why;
-    return std::nullopt;
-  }
+  if (folder.empty() || error) return Failure{error ? "cannot make " + folder + " absolute: " + error.message() : why};
   return absolute;
 #endif
 }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "varnick/file_system.h"
+#include "varnick/result.h"
 
 namespace varnick {
 
@@ -19,6 +20,20 @@ const std::error_category& FileErrorCategory() {
   };
   static const Category category;
   return category;
+}
+
+}  // namespace varnick
+
+namespace varnick {
+
+std::string CannotText(std::string_view verb, const std::filesystem::path& path, std::string_view reason) {
+  std::string text = "cannot ";
+  text += verb;
+  text += ' ';
+  text += path.string();
+  text += ": ";
+  text += reason;
+  return text;
 }
 
 }  // namespace varnick

@@ -16,7 +16,9 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 int Fd(FileHandle file) { return static_cast<int>(file); }
 
-std::error_code Open(const std::filesystem::path& path, int flags, FileHandle& out) {
+// Opens the file; a folder is refused, and so, when `plainOnly` is set, is
+// anything else but a plain file (a FIFO, a device).
+std::error_code Open(const std::filesystem::path& path, int flags, FileHandle& out, bool plainOnly = false) {
   out = kNoFile;
   int fd;
   do {
@@ -24,9 +26,17 @@ std::error_code Open(const std::filesystem::path& path, int flags, FileHandle& o
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return LastError();
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  std::error_code error;
+  if (::fstat(fd, &info) != 0) {
+    error = plainOnly ? LastError() : std::error_code{};
+  } else if (S_ISDIR(info.st_mode)) {
+    error = std::make_error_code(std::errc::is_a_directory);
+  } else if (plainOnly && !S_ISREG(info.st_mode)) {
+    error = make_error_code(FileError::NotRegular);
+  }
+  if (error) {
     ::close(fd);
-    return std::make_error_code(std::errc::is_a_directory);
+    return error;
   }
   out = fd;
   return {};
@@ -48,15 +58,7 @@ class PosixFileSystem final : public FileSystem {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is then
   // refused as not a plain file.
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
-    if (std::error_code error = Open(path, O_RDONLY | O_NONBLOCK, out)) return error;
-    struct stat info {};
-    if (::fstat(Fd(out), &info) != 0 || !S_ISREG(info.st_mode)) {
-      const std::error_code error = S_ISREG(info.st_mode) ? LastError() : make_error_code(FileError::NotRegular);
-      ::close(Fd(out));
-      out = kNoFile;
-      return error;
-    }
-    return {};
+    return Open(path, O_RDONLY | O_NONBLOCK, out, true);
   }
 
   std::error_code Size(FileHandle file, std::uint64_t& out) override {

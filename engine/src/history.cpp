@@ -5,6 +5,7 @@
 
 #include "ascii_case.h"
 #include "last_update.h"
+#include "places.h"
 #include "varnick/file_system.h"
 
 namespace varnick {
@@ -28,25 +29,17 @@ int DaysInMonth(int month, int year) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-std::optional<TransitDate> LastMergedDate(const std::optional<std::string>& lastMerged) {
+std::optional<TransitDate> LastMergedDate(const Result<std::string>& lastMerged) {
   return lastMerged ? DateOfTransitName(*lastMerged) : std::nullopt;
 }
 
-// True when the data folder holds at least one file; false with `cause` empty
-// when it holds none (or does not exist yet).
-bool HoldsDataFiles(FileSystem& fs, const Locations& where, std::string& cause) {
-  const fs::path folder = ResolveCaseBlind(where.DataFolder());
+// Whether the data folder holds at least one file (it may not exist yet).
+Result<bool> HoldsDataFiles(FileSystem& fs, const fs::path& folder) {
   FileInfo info;
-  if (std::error_code error = fs.Stat(folder, info)) {
-    cause = "cannot look at " + folder.string() + ": " + error.message();
-    return true;
-  }
+  if (std::error_code error = fs.Stat(folder, info)) return Cannot("look at", folder, error);
   if (!info.exists) return false;
   std::vector<std::string> names;
-  if (std::error_code error = fs.List(folder, names)) {
-    cause = "cannot list " + folder.string() + ": " + error.message();
-    return true;
-  }
+  if (std::error_code error = fs.List(folder, names)) return Cannot("list", folder, error);
   for (const std::string& name : names) {
     if (!fs.Stat(folder / name, info) && info.regular) return true;
   }
@@ -86,14 +79,11 @@ std::optional<TransitDate> DateOfTransitName(std::string_view fileName) {
   return DateOfStamp(fileName.substr(0, 8));
 }
 
-std::optional<std::vector<std::string>> OrderByDate(std::vector<std::string> paths, std::string* undated) {
+Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths) {
   std::vector<std::pair<TransitDate, std::string>> dated;
   for (std::string& path : paths) {
     const std::optional<TransitDate> date = DateOfStamp(DeriveDateStamp(path));
-    if (!date) {
-      if (undated) *undated = path;
-      return std::nullopt;
-    }
+    if (!date) return Failure{path + ": the name does not end in a real date (mmddyyyy.txt)"};
     dated.emplace_back(*date, std::move(path));
   }
   std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -104,7 +94,7 @@ std::optional<std::vector<std::string>> OrderByDate(std::vector<std::string> pat
 
 SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp) {
   SequenceCheck check;
-  const std::optional<std::string> lastMerged = ReadLastUpdate(fs, where, nullptr);
+  const Result<std::string> lastMerged = ReadLastUpdate(fs, where);
   if (lastMerged) check.lastMerged = *lastMerged;
   const std::optional<TransitDate> last = LastMergedDate(lastMerged);
   const std::optional<TransitDate> date = DateOfStamp(dateStamp);
@@ -122,11 +112,16 @@ CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const fs::path& 
   std::vector<std::string> names;
   if (std::error_code error = fs.List(folder, names)) {
     plan.status = CatchUpPlan::Status::FolderUnreadable;
-    plan.cause = "cannot list " + folder.string() + ": " + error.message();
+    plan.cause = Cannot("list", folder, error).cause;
     return plan;
   }
-  std::string why;
-  const std::optional<std::string> lastMerged = ReadLastUpdate(fs, where, &why);
+  const Result<Places> places = FindPlaces(fs, where);
+  if (!places) {
+    plan.status = CatchUpPlan::Status::NoStartingPoint;
+    plan.cause = places.error().cause;
+    return plan;
+  }
+  const Result<std::string> lastMerged = ReadLastUpdate(fs, *places);
   const std::optional<TransitDate> last = LastMergedDate(lastMerged);
   if (lastMerged && !last) {
     plan.status = CatchUpPlan::Status::NoStartingPoint;
@@ -135,13 +130,13 @@ CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const fs::path& 
     return plan;
   }
   if (!lastMerged) {
-    std::string cause;
-    if (HoldsDataFiles(fs, where, cause)) {
+    const Result<bool> history = HoldsDataFiles(fs, places->dataFolder);
+    if (!history || *history) {
       plan.status = CatchUpPlan::Status::NoStartingPoint;
-      plan.cause = !cause.empty() ? cause
-                                  : why + ", but " + ResolveCaseBlind(where.DataFolder()).string() +
-                                        " already holds history, so it is not known which files are new; "
-                                        "merge them by name";
+      plan.cause = !history ? history.error().cause
+                            : lastMerged.error().cause + ", but " + places->dataFolder.string() +
+                                  " already holds history, so it is not known which files are new; "
+                                  "merge them by name";
       return plan;
     }
   }

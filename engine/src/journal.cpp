@@ -67,31 +67,17 @@ class JournalParser {
   std::string_view rest_;
 };
 
-std::string Describe(const fs::path& path, std::error_code error) { return path.string() + ": " + error.message(); }
-
-bool CheckFile(FileSystem& fs, const fs::path& folder, const Journal::File& file, std::string& cause) {
+Status CheckFile(FileSystem& fs, const fs::path& folder, const Journal::File& file) {
   const fs::path path = ResolveEntry(folder, file.path);
   FileInfo info;
-  if (std::error_code error = fs.Stat(path, info)) {
-    cause = "cannot open " + Describe(path, error);
-    return false;
-  }
-  if (info.exists && !info.regular) {
-    cause = path.string() + " is not a file";
-    return false;
-  }
-  if (!file.created && !info.exists) {
-    cause = path.string() + " is missing";
-    return false;
-  }
-  if (!file.created && info.size < file.size) {
-    cause = path.string() + " is shorter than before the merge";
-    return false;
-  }
-  return true;
+  if (std::error_code error = fs.Stat(path, info)) return Cannot("open", path, error);
+  if (info.exists && !info.regular) return Failure{path.string() + " is not a file"};
+  if (!file.created && !info.exists) return Failure{path.string() + " is missing"};
+  if (!file.created && info.size < file.size) return Failure{path.string() + " is shorter than before the merge"};
+  return {};
 }
 
-bool RestoreFile(FileSystem& fs, const fs::path& folder, const Journal::File& file, std::string& cause) {
+Status RestoreFile(FileSystem& fs, const fs::path& folder, const Journal::File& file) {
   const fs::path path = ResolveEntry(folder, file.path);
   FileInfo info;
   std::error_code error = fs.Stat(path, info);
@@ -101,32 +87,27 @@ bool RestoreFile(FileSystem& fs, const fs::path& folder, const Journal::File& fi
   } else if (!error && !file.created && info.size > file.size) {
     error = fs.Truncate(path, file.size);
   }
-  if (error) cause = "cannot restore " + Describe(path, error);
-  return !error;
+  if (error) return Cannot("restore", path, error);
+  return {};
 }
 
-bool RestoreLastUpdate(FileSystem& fs, const fs::path& folder, const Journal& journal, std::string& cause) {
+Status RestoreLastUpdate(FileSystem& fs, const fs::path& folder, const Journal& journal) {
   const fs::path named = ResolveEntry(folder, journal.lastUpdate);
-  std::string problem;
-  const std::optional<fs::path> path = LastUpdateTarget(folder, named, problem);
-  if (!path) {
-    cause = "cannot restore " + named.string() + ": " + problem;
-    return false;
-  }
+  const Result<fs::path> path = LastUpdateTarget(folder, named);
+  if (!path) return Cannot("restore", named, path.error().cause);
   std::string now;
   std::optional<std::string> current;
   std::error_code error = ReadWholeFile(fs, *path, now);
   if (!error) {
     current = std::move(now);
   } else if (error != std::errc::no_such_file_or_directory) {
-    cause = "cannot read " + Describe(*path, error);
-    return false;
+    return Cannot("read", *path, error);
   }
-  if (current == journal.lastUpdateBefore) return true;
+  if (current == journal.lastUpdateBefore) return {};
   error = journal.lastUpdateBefore ? ReplaceDurably(fs, *path, LastUpdateTemporary(*path), *journal.lastUpdateBefore)
                                    : fs.Remove(*path);
-  if (error) cause = "cannot restore " + Describe(*path, error);
-  return !error;
+  if (error) return Cannot("restore", *path, error);
+  return {};
 }
 
 // The parts of a relative entry; nullopt when it is absolute, has a drive,
@@ -167,10 +148,9 @@ bool MakeRelative(std::string& entry, const fs::path& folder) {
 }
 
 // Every name must be one of the files a merge may touch.
-bool CheckEntries(Journal& journal, const fs::path& folder, bool version1, std::string& problem) {
+Status CheckEntries(Journal& journal, const fs::path& folder, bool version1) {
   auto refuse = [&](const std::string& entry) {
-    problem = "it names " + entry + ", which is not the last-update file or a data file of " + folder.string();
-    return false;
+    return Failure{"it names " + entry + ", which is not the last-update file or a data file of " + folder.string()};
   };
   if (version1 && !MakeRelative(journal.lastUpdate, folder)) return refuse(journal.lastUpdate);
   if (!IsLastUpdateEntry(journal.lastUpdate)) return refuse(journal.lastUpdate);
@@ -179,7 +159,7 @@ bool CheckEntries(Journal& journal, const fs::path& folder, bool version1, std::
     if (version1 && !MakeRelative(file.path, folder)) return refuse(named);
     if (!IsDataFileEntry(file.path)) return refuse(named);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -229,15 +209,12 @@ std::string EncodeJournal(const Journal& journal) {
   return out;
 }
 
-std::optional<Journal> DecodeJournal(std::string_view text, const fs::path& folder, std::string& problem) {
+Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
   JournalParser in(text);
   Journal journal;
   std::string_view field;
   const bool version1 = in.Literal(kHeaderVersion1);
-  if (!version1 && !in.Literal(kHeader)) {
-    problem = "it is not a merge journal of this version";
-    return std::nullopt;
-  }
+  if (!version1 && !in.Literal(kHeader)) return Failure{"it is not a merge journal of this version"};
   bool ok = true;
   if (!version1) {
     ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
@@ -271,109 +248,86 @@ std::optional<Journal> DecodeJournal(std::string_view text, const fs::path& fold
   std::uint64_t count = 0;
   ok = ok && in.Literal("end ") && in.Number(count) && in.Literal("\n") && in.AtEnd() &&
        count == journal.files.size();
-  if (!ok) {
-    problem = "it is damaged or incomplete";
-    return std::nullopt;
-  }
-  if (!CheckEntries(journal, folder, version1, problem)) return std::nullopt;
+  if (!ok) return Failure{"it is damaged or incomplete"};
+  if (Status entries = CheckEntries(journal, folder, version1); !entries) return entries.error();
   return journal;
 }
 
-fs::path JournalPath(const Locations& where) {
-  return ResolveCaseBlind(ResolveCaseBlind(where.LastUpdateFile()).parent_path() / "lastupd.jnl");
+Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal) {
+  const std::error_code error = ReplaceDurably(fs, places.journal, places.JournalTemporary(), EncodeJournal(journal));
+  if (error) return Cannot("write the merge journal", places.journal, error);
+  return {};
 }
 
-fs::path UndoRecordPath(const Locations& where) { return JournalPath(where).parent_path() / "lastupd.und"; }
-
-fs::path JournalTemporary(const fs::path& journal) { return journal.parent_path() / ".lastupd.jnl.new"; }
-
-bool WriteJournal(FileSystem& fs, const fs::path& path, const Journal& journal, std::string& cause) {
-  const std::error_code error = ReplaceDurably(fs, path, JournalTemporary(path), EncodeJournal(journal));
-  if (error) cause = "cannot write the merge journal " + Describe(path, error);
-  return !error;
-}
-
-bool RollBack(FileSystem& fs, const fs::path& folder, const Journal& journal, std::string& cause) {
+Status RollBack(FileSystem& fs, const fs::path& folder, const Journal& journal) {
   for (const Journal::File& file : journal.files) {
-    if (!CheckFile(fs, folder, file, cause)) return false;
+    if (Status checked = CheckFile(fs, folder, file); !checked) return checked;
   }
   std::set<fs::path> truncatedFolders;
   for (const Journal::File& file : journal.files) {
-    if (!RestoreFile(fs, folder, file, cause)) return false;
+    if (Status restored = RestoreFile(fs, folder, file); !restored) return restored;
     if (!file.created) truncatedFolders.insert(ResolveEntry(folder, file.path).parent_path());
   }
   for (const fs::path& folder : truncatedFolders) {
-    if (std::error_code error = fs.SyncFolder(folder)) {
-      cause = "cannot flush " + Describe(folder, error);
-      return false;
-    }
+    if (std::error_code error = fs.SyncFolder(folder)) return Cannot("flush", folder, error);
   }
-  return RestoreLastUpdate(fs, folder, journal, cause);
+  return RestoreLastUpdate(fs, folder, journal);
 }
 
 bool IsMissing(std::error_code error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& out) {
-  return fs.Lock(ResolveCaseBlind(where.LastUpdateFile()).parent_path(), out);
-}
-
-bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause, std::string* notice) {
-  if (notice) notice->clear();
-  OpenFile lock(fs);
-  const std::error_code error = LockMerges(fs, where, lock.handle);
-  if (error == std::errc::device_or_resource_busy) return true;  // its journal belongs to a running merge
-  if (error && !IsMissing(error)) {
-    if (cause) *cause = "cannot lock " + Describe(ResolveCaseBlind(where.DorvaneFolder()), error);
-    return false;
+Status LockMerges(FileSystem& fs, const Places& places, FileHandle& out) {
+  const std::error_code error = fs.Lock(places.dorvane, out);
+  if (!error || IsMissing(error)) return {};
+  if (error == std::errc::device_or_resource_busy) {
+    return Failure{"another merge into " + places.dorvane.string() + " is running"};
   }
-  return RollBackLeftovers(fs, where, cause, notice);
+  return Cannot("lock", places.dorvane, error);
 }
 
-bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause, std::string* notice) {
-  const fs::path path = JournalPath(where);
-  const fs::path folder = path.parent_path();
-  std::string problem;
-  auto fail = [&] {
-    if (cause) *cause = "cannot roll back the interrupted merge recorded in " + path.string() + ": " + problem;
-    return false;
+Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where) {
+  const Result<Places> places = FindPlaces(fs, where);
+  if (!places) return places.error();
+  OpenFile lock(fs);
+  const std::error_code error = fs.Lock(places->dorvane, lock.handle);
+  if (error == std::errc::device_or_resource_busy) return std::string();  // its journal belongs to a running merge
+  if (error && !IsMissing(error)) return Cannot("lock", places->dorvane, error);
+  return RollBackLeftovers(fs, *places);
+}
+
+Result<std::string> RollBackLeftovers(FileSystem& fs, const Places& places) {
+  const fs::path& path = places.journal;
+  auto fail = [&](const std::string& problem) {
+    return Cannot("roll back the interrupted merge recorded in", path, problem);
   };
 
   // Leftovers of a replacement that was cut off before it took effect. Only
   // those that exist are removed: on a read-only disk there is nothing to
   // remove, and trying would fail.
-  for (const fs::path& leftover : {JournalTemporary(path), LastUpdateTemporary(path)}) {
+  for (const fs::path& leftover : {places.JournalTemporary(), LastUpdateTemporary(places.lastUpdate)}) {
     FileInfo info;
     std::error_code error = fs.Stat(leftover, info);
     if (!error && (info.exists || info.danglingLink)) error = fs.Remove(leftover);
-    if (error && !IsMissing(error)) {
-      problem = "cannot remove " + Describe(leftover, error);
-      return fail();
-    }
+    if (error && !IsMissing(error)) return fail(Cannot("remove", leftover, error).cause);
   }
 
   std::string text;
   if (std::error_code error = ReadWholeFile(fs, path, text)) {
-    if (IsMissing(error)) return true;
-    problem = "cannot read it: " + error.message();
-    return fail();
+    if (IsMissing(error)) return std::string();
+    return fail("cannot read it: " + error.message());
   }
-  const std::optional<Journal> journal = DecodeJournal(text, folder, problem);
-  if (!journal || !RollBack(fs, folder, *journal, problem)) return fail();
-  if (std::error_code error = fs.Remove(path)) {
-    problem = "cannot remove it: " + error.message();
-    return fail();
-  }
-  if (notice) {
-    const std::string of = journal->transit.empty() ? "" : " of " + journal->transit;
-    *notice = "rolled back an interrupted merge" + of + ": merge it again";
-  }
-  return true;
+  const Result<Journal> journal = DecodeJournal(text, places.dorvane);
+  if (!journal) return fail(journal.error().cause);
+  if (Status undone = RollBack(fs, places.dorvane, *journal); !undone) return fail(undone.error().cause);
+  if (std::error_code error = fs.Remove(path)) return fail("cannot remove it: " + error.message());
+  const std::string of = journal->transit.empty() ? "" : " of " + journal->transit;
+  return "rolled back an interrupted merge" + of + ": merge it again";
 }
 
-bool RecoverInterruptedRun(const Locations& where, std::string* cause, std::string* notice) {
-  return RecoverInterruptedRun(RealFileSystem(), where, cause, notice);
+Result<std::string> RecoverInterruptedRun(const Locations& where) {
+  return RecoverInterruptedRun(RealFileSystem(), where);
 }
 
 }  // namespace varnick

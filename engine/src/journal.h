@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "varnick/engine.h"
+#include "places.h"
 #include "varnick/file_system.h"
+#include "varnick/result.h"
 
 namespace varnick {
 
@@ -50,45 +52,37 @@ std::string JournalEntry(const std::filesystem::path& relative);
 std::filesystem::path ResolveEntry(const std::filesystem::path& folder, std::string_view entry);
 
 std::string EncodeJournal(const Journal& journal);
-// Nullopt when the text is not a whole journal, or names a file that is not
+// Fails when the text is not a whole journal, or names a file that is not
 // the last-update file or a data file of `folder` (the folder that holds
-// the journal); `problem` says why. A journal of the first version names
-// files by absolute path: it is taken when every one lies in `folder`.
-std::optional<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder,
-                                     std::string& problem);
-
-// Where the journal lives: beside the last-update file.
-std::filesystem::path JournalPath(const Locations& where);
-// Where the journal of the last committed merge is kept to undo it.
-std::filesystem::path UndoRecordPath(const Locations& where);
-std::filesystem::path JournalTemporary(const std::filesystem::path& journal);
+// the journal). A journal of the first version names files by absolute
+// path: it is taken when every one lies in `folder`.
+Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder);
 
 // Writes the journal durably, in one step.
-bool WriteJournal(FileSystem& fs, const std::filesystem::path& path, const Journal& journal, std::string& cause);
+Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal);
 
 // Puts every file the journal names back as it was before the merge. It
 // first checks that it can (every file it appended to is still at least as
 // long as before) and changes nothing when it can't. Running it again after
 // it was cut off finishes the job. It does not remove the journal.
 // `folder` is the Dorvane folder that the journal's names are relative to.
-bool RollBack(FileSystem& fs, const std::filesystem::path& folder, const Journal& journal, std::string& cause);
+Status RollBack(FileSystem& fs, const std::filesystem::path& folder, const Journal& journal);
 
-// Takes the lock that lets one merge at a time change the files at `where`
-// (see FileSystem::Lock). A missing folder gives an error that
-// IsMissing accepts: there is nothing to protect.
-std::error_code LockMerges(FileSystem& fs, const Locations& where, FileHandle& out);
+// Takes the lock that lets one merge at a time change the files of the
+// Dorvane folder (see FileSystem::Lock). A missing folder is no failure:
+// there is nothing to protect. `out` stays kNoFile then.
+Status LockMerges(FileSystem& fs, const Places& places, FileHandle& out);
 
 // Nothing at that path, not even the folders above it.
 bool IsMissing(std::error_code error);
 
-// Rolls back what a journal left at `where` describes and removes it; the
-// caller holds the merge lock. `notice` tells of a rollback (see
-// RecoverInterruptedRun).
-bool RollBackLeftovers(FileSystem& fs, const Locations& where, std::string* cause, std::string* notice);
+// Rolls back what a journal left in the Dorvane folder describes and
+// removes it; the caller holds the merge lock. Gives the notice of a
+// rollback (see RecoverInterruptedRun), or an empty one.
+Result<std::string> RollBackLeftovers(FileSystem& fs, const Places& places);
 
 // The same under the merge lock. While another merge holds the lock, its
 // journal is its own and nothing is rolled back.
-bool RecoverInterruptedRun(FileSystem& fs, const Locations& where, std::string* cause,
-                           std::string* notice = nullptr);
+Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where);
 
 }  // namespace varnick

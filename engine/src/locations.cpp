@@ -8,6 +8,8 @@
 #endif
 
 #include "ascii_case.h"
+#include "case_blind.h"
+#include "places.h"
 #include "varnick/engine.h"
 
 namespace fs = std::filesystem;
@@ -22,10 +24,14 @@ fs::path Locations::LastUpdateFile() const { return DorvaneFolder() / "lastupd.t
 fs::path Locations::HelpDocument() const { return DorvaneFolder() / "Ahelpfil.rtf"; }
 fs::path Locations::AboutDocument() const { return DorvaneFolder() / "Aboutfil.rtf"; }
 
-fs::path DataFilePath(const Locations& where, std::string_view symbol) {
+std::string DataFileName(std::string_view symbol) {
   std::string name(symbol);
   name += ".txt";
-  return where.DataFolder() / PathFromText(name);
+  return name;
+}
+
+fs::path DataFilePath(const Locations& where, std::string_view symbol) {
+  return where.DataFolder() / PathFromText(DataFileName(symbol));
 }
 
 fs::path PathFromText(std::string_view text) {
@@ -40,51 +46,102 @@ fs::path PathFromText(std::string_view text) {
 #endif
 }
 
+CaseBlindIndex::CaseBlindIndex(std::vector<std::string> names) {
+  byLowerName_.reserve(names.size());
+  for (std::string& name : names) {
+    auto [slot, isNew] = byLowerName_.try_emplace(AsciiLower(name), name);
+    if (!isNew && name < slot->second) slot->second = std::move(name);
+  }
+}
+
+const std::string* CaseBlindIndex::Find(std::string_view name) const {
+  const auto found = byLowerName_.find(AsciiLower(name));
+  return found == byLowerName_.end() ? nullptr : &found->second;
+}
+
 #ifndef _WIN32
 namespace {
 
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
+Result<bool> Exists(FileSystem& fs, const fs::path& path) {
+  FileInfo info;
+  if (std::error_code error = fs.Stat(path, info)) return Cannot("look at", path, error);
+  return info.exists || info.danglingLink;
 }
 
-// The entry of `folder` whose name equals `name` but for ASCII case; the
-// first by byte order when there are several.
-std::optional<fs::path> FindIgnoringCase(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  std::optional<std::string> best;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string candidate = it->path().filename().string();
-    if (EqualsIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+// The entries of `folder`, for a lookup without regard to case; none when
+// the folder does not exist.
+Result<CaseBlindIndex> ListCaseBlind(FileSystem& fs, const fs::path& folder) {
+  std::vector<std::string> names;
+  const std::error_code error = fs.List(folder.empty() ? fs::path(".") : folder, names);
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+    return Cannot("list", folder.empty() ? fs::path(".") : folder, error);
   }
-  if (!best) return std::nullopt;
-  return fs::path(*best);
+  return CaseBlindIndex(std::move(names));
 }
 
 }  // namespace
 #endif
 
-fs::path ResolveCaseBlind(const fs::path& path) {
+// Each component that does not exist as written is looked up in its folder;
+// once one matches nothing, the rest is kept as written (a new file gets
+// the name as written). On Windows the file system does this itself.
+Result<fs::path> ResolveCaseBlind(const fs::path& path, FileSystem& fs) {
 #ifdef _WIN32
+  (void)fs;
   return path;
 #else
-  if (Exists(path)) return path;
+  Result<bool> whole = Exists(fs, path);
+  if (!whole) return whole.error();
+  if (*whole) return path;
   fs::path resolved = path.root_path();
-  bool searching = true;  // once a component is missing, the rest is kept as written
+  bool searching = true;
   for (const fs::path& part : path.relative_path()) {
     fs::path next = resolved / part;
-    if (searching && !Exists(next) && part != "." && part != "..") {
-      if (auto match = FindIgnoringCase(resolved, part.string())) {
-        next = resolved / *match;
-      } else {
-        searching = false;
+    if (searching && part != "." && part != "..") {
+      Result<bool> exists = Exists(fs, next);
+      if (!exists) return exists.error();
+      if (!*exists) {
+        const Result<CaseBlindIndex> index = ListCaseBlind(fs, resolved);
+        if (!index) return index.error();
+        if (const std::string* match = index->Find(part.string())) {
+          next = resolved / *match;
+        } else {
+          searching = false;
+        }
       }
     }
     resolved = std::move(next);
   }
   return resolved;
 #endif
+}
+
+Result<Places> FindPlaces(FileSystem& fs, const Locations& where) {
+  Places places;
+  for (auto [place, path] : {std::pair{&places.symbolFile, where.SymbolFile()},
+                             std::pair{&places.dataFolder, where.DataFolder()},
+                             std::pair{&places.lastUpdate, where.LastUpdateFile()}}) {
+    Result<fs::path> found = ResolveCaseBlind(path, fs);
+    if (!found) return found.error();
+    *place = std::move(*found);
+  }
+  // The journal and the undo record live beside the last-update file; one
+  // listing of that folder at most serves both.
+  places.dorvane = places.lastUpdate.parent_path();
+  places.journal = places.dorvane / "lastupd.jnl";
+  places.undoRecord = places.dorvane / "lastupd.und";
+#ifndef _WIN32
+  std::optional<Result<CaseBlindIndex>> listing;
+  for (fs::path* place : {&places.journal, &places.undoRecord}) {
+    const Result<bool> exists = Exists(fs, *place);
+    if (!exists) return exists.error();
+    if (*exists) continue;
+    if (!listing) listing.emplace(ListCaseBlind(fs, places.dorvane));
+    if (!*listing) return listing->error();
+    if (const std::string* match = (*listing)->Find(place->filename().string())) *place = places.dorvane / *match;
+  }
+#endif
+  return places;
 }
 
 std::optional<fs::path> MapUserPath(std::string_view text, const Locations& where) {

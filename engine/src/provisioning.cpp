@@ -1,57 +1,54 @@
 // The Dorvane folder's set of files, created where missing at every start of
 // the window. Only new entries are made: an existing file, whatever its
 // content, is never touched.
-#include "open_file.h"
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
+#include "whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace varnick {
 namespace {
 
-bool Fail(std::string* cause, const std::string& text) {
-  if (cause) *cause = text;
-  return false;
-}
-
-bool EnsureFolder(const fs::path& path, std::string* cause) {
+Status EnsureFolder(const Result<fs::path>& found) {
+  if (!found) return found.error();
+  const fs::path& path = *found;
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (fs::is_directory(status)) return true;
-  if (fs::exists(status)) return Fail(cause, "cannot create " + path.string() + ": it is not a folder");
+  if (fs::is_directory(status)) return {};
+  if (fs::exists(status)) return Cannot("create", path, "it is not a folder");
   fs::create_directory(path, error);
-  if (error) return Fail(cause, "cannot create " + path.string() + ": " + error.message());
-  return true;
+  if (error) return Cannot("create", path, error);
+  return {};
 }
 
 // A new file with `bytes`, unless some entry (in any case) takes its name.
-bool EnsureFile(FileSystem& files, const fs::path& path, std::string_view bytes, std::string* cause) {
-  const fs::path target = ResolveCaseBlind(path);
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(target, error))) return true;
-  OpenFile file(files);
-  error = files.OpenNew(target, file.handle);
-  if (error == std::errc::file_exists) return true;  // appeared meanwhile
-  if (error) return Fail(cause, "cannot create " + target.string() + ": " + error.message());
-  error = files.Write(file.handle, bytes.data(), bytes.size());
-  const std::error_code closed = file.Close();
-  if (!error) error = closed;
-  if (!error) return true;
-  files.Remove(target);  // ours, and incomplete
-  return Fail(cause, "cannot create " + target.string() + ": " + error.message());
+Status EnsureFile(FileSystem& files, const fs::path& path, std::string_view bytes) {
+  const Result<fs::path> target = ResolveCaseBlind(path, files);
+  if (!target) return target.error();
+  FileInfo info;
+  if (std::error_code error = files.Stat(*target, info)) return Cannot("create", *target, error);
+  if (info.exists || info.danglingLink) return {};
+  bool created = false;
+  const std::error_code error = PutBytes(files, &FileSystem::OpenNew, *target, bytes, false, &created);
+  if (!error || error == std::errc::file_exists) return {};  // or it appeared meanwhile
+  if (created) (void)files.Remove(*target);  // ours, and incomplete; the failure to write is what counts
+  return Cannot("create", *target, error);
 }
 
 }  // namespace
 
-bool ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument,
-                            std::string* cause) {
+Status ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument) {
   FileSystem& files = RealFileSystem();
-  return EnsureFolder(ResolveCaseBlind(where.DorvaneFolder()), cause) &&
-         EnsureFolder(ResolveCaseBlind(where.DataFolder()), cause) &&
-         EnsureFile(files, where.HelpDocument(), helpDocument, cause) &&
-         EnsureFile(files, where.AboutDocument(), aboutDocument, cause) &&
-         EnsureFile(files, where.SymbolFile(), {}, cause);
+  for (const fs::path& folder : {where.DorvaneFolder(), where.DataFolder()}) {
+    if (Status made = EnsureFolder(ResolveCaseBlind(folder, files)); !made) return made;
+  }
+  for (const auto& [path, bytes] : {std::pair{where.HelpDocument(), helpDocument},
+                                    std::pair{where.AboutDocument(), aboutDocument},
+                                    std::pair{where.SymbolFile(), std::string_view()}}) {
+    if (Status made = EnsureFile(files, path, bytes); !made) return made;
+  }
+  return {};
 }
 
 }  // namespace varnick

@@ -41,19 +41,19 @@ std::string Quoted(std::string_view symbol) {
 
 }  // namespace
 
-std::optional<std::string> FileNameProblem(std::string_view symbol) {
+Status CheckFileName(std::string_view symbol) {
   for (const char c : symbol) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f || kForbidden.find(c) != std::string_view::npos) {
-      return "symbol " + Quoted(symbol) + " cannot be a file name";
+      return Failure{"symbol " + Quoted(symbol) + " cannot be a file name"};
     }
   }
   std::string_view stem = symbol.substr(0, symbol.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   if (IsDeviceName(stem)) {
-    return "symbol " + Quoted(symbol) + " is the name of a Windows device";
+    return Failure{"symbol " + Quoted(symbol) + " is the name of a Windows device"};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace varnick

@@ -2,13 +2,13 @@
 // name on every system, Windows included.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "varnick/result.h"
 
 namespace varnick {
 
-// Why `symbol` + ".txt" can't be a data file's name, or nullopt when it can.
-std::optional<std::string> FileNameProblem(std::string_view symbol);
+// Fails, saying why, when `symbol` + ".txt" can't be a data file's name.
+Status CheckFileName(std::string_view symbol);
 
 }  // namespace varnick

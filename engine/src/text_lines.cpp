@@ -82,6 +82,17 @@ bool LineReader::WithinLimit(std::size_t length) {
   return false;
 }
 
+bool HasLineLongerThan(std::string_view text, std::size_t limit) {
+  const char* const end = text.data() + text.size();
+  for (const char* begin = text.data(); begin != end;) {
+    const char* lineEnd = FindLineEnd(begin, end);
+    if (static_cast<std::size_t>((lineEnd ? lineEnd : end) - begin) > limit) return true;
+    if (!lineEnd) return false;
+    begin = lineEnd + 1;
+  }
+  return false;
+}
+
 LineReader::Source MemorySource(std::string_view text) {
   return [text](char* buffer, std::size_t size, std::size_t& got) mutable {
     got = std::min(size, text.size());

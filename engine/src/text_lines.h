@@ -44,6 +44,10 @@ class LineReader {
   std::error_code error_;
 };
 
+// Whether some line of `text` (ended as LineReader ends them) is longer
+// than `limit` characters.
+bool HasLineLongerThan(std::string_view text, std::size_t limit);
+
 // A source that reads from text already in memory.
 LineReader::Source MemorySource(std::string_view text);
 

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace varnick {
 namespace {
 
-UndoResult Result(UndoOutcome outcome, std::string cause) {
+UndoResult Refused(UndoOutcome outcome, std::string cause) {
   UndoResult result;
   result.outcome = outcome;
   result.cause = std::move(cause);
@@ -23,7 +23,7 @@ std::string FirstChange(FileSystem& fs, const fs::path& folder, const Journal& j
   for (const Journal::File& file : journal.files) {
     const fs::path path = ResolveEntry(folder, file.path);
     FileInfo info;
-    if (std::error_code error = fs.Stat(path, info)) return "cannot open " + path.string() + ": " + error.message();
+    if (std::error_code error = fs.Stat(path, info)) return Cannot("open", path, error).cause;
     if (!info.exists || !info.regular) return path.string() + " is missing";
     if (info.size != file.sizeAfter) {
       return path.string() + " has changed since the merge: it holds " + std::to_string(info.size) +
@@ -41,40 +41,38 @@ std::string FirstChange(FileSystem& fs, const fs::path& folder, const Journal& j
 }  // namespace
 
 UndoResult UndoLastMerge(const Locations& where, FileSystem& fs) {
+  const Result<Places> places = FindPlaces(fs, where);
+  if (!places) return Refused(UndoOutcome::Failed, places.error().cause);
   OpenFile lock(fs);
-  const std::error_code locked = LockMerges(fs, where, lock.handle);
-  const std::string dorvane = ResolveCaseBlind(where.DorvaneFolder()).string();
-  if (locked == std::errc::device_or_resource_busy) {
-    return Result(UndoOutcome::Failed, "another merge into " + dorvane + " is running");
+  if (Status locked = LockMerges(fs, *places, lock.handle); !locked) {
+    return Refused(UndoOutcome::Failed, locked.error().cause);
   }
-  if (locked && !IsMissing(locked)) return Result(UndoOutcome::Failed, "cannot lock " + dorvane + ": " + locked.message());
+  const Result<std::string> notice = RollBackLeftovers(fs, *places);
+  if (!notice) return Refused(UndoOutcome::Failed, notice.error().cause);
 
-  std::string cause;
-  std::string notice;
-  if (!RollBackLeftovers(fs, where, &cause, &notice)) return Result(UndoOutcome::Failed, cause);
-
-  const fs::path record = UndoRecordPath(where);
-  const fs::path folder = record.parent_path();
+  const fs::path& record = places->undoRecord;
   std::string text;
   if (std::error_code error = ReadWholeFile(fs, record, text)) {
-    if (IsMissing(error)) return Result(UndoOutcome::NothingToUndo, "there is no merge to undo");
-    return Result(UndoOutcome::Failed, "cannot read the undo record " + record.string() + ": " + error.message());
+    if (IsMissing(error)) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
+    return Refused(UndoOutcome::Failed, Cannot("read the undo record", record, error).cause);
   }
-  std::string problem;
-  const std::optional<Journal> journal = DecodeJournal(text, folder, problem);
-  if (!journal) return Result(UndoOutcome::Failed, "cannot undo the merge recorded in " + record.string() + ": " + problem);
-  if (std::string change = FirstChange(fs, folder, *journal); !change.empty()) {
-    return Result(UndoOutcome::Changed, std::move(change));
+  const Result<Journal> journal = DecodeJournal(text, places->dorvane);
+  if (!journal) {
+    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, journal.error().cause).cause);
+  }
+  if (std::string change = FirstChange(fs, places->dorvane, *journal); !change.empty()) {
+    return Refused(UndoOutcome::Changed, std::move(change));
   }
 
-  const fs::path journalPath = JournalPath(where);
-  if (std::error_code error = fs.Rename(record, journalPath)) {
-    return Result(UndoOutcome::Failed, "cannot undo the merge recorded in " + record.string() + ": " + error.message());
+  if (std::error_code error = fs.Rename(record, places->journal)) {
+    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, error).cause);
   }
-  if (!RollBackLeftovers(fs, where, &cause, nullptr)) return Result(UndoOutcome::Failed, cause);
+  if (const Result<std::string> rolledBack = RollBackLeftovers(fs, *places); !rolledBack) {
+    return Refused(UndoOutcome::Failed, rolledBack.error().cause);
+  }
   UndoResult result;
   result.transit = journal->transit;
-  result.notice = std::move(notice);
+  result.notice = *notice;
   return result;
 }
 

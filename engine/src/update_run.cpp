@@ -1,12 +1,13 @@
 // The update run: merges one transit file into the per-symbol data files.
 //
-// The records and their order are those of the classic algorithm (for each
-// symbol of the symbol file, in order, every matching row of the transit
-// file, in order), but the transit file is read once, each symbol's rows are
-// found through an index by key, and each data file is written once. Every
-// row is converted and every file name checked before the first byte is
-// appended, and a write that fails midway is undone, so that a failed run
-// leaves the data files and the last-update file as they were.
+// The records and their order are those of a scan of the whole transit file
+// for each symbol of the symbol file in turn (for each symbol, in order,
+// every matching row, in order), but the transit file is read once, each
+// symbol's rows are found through an index by key, and each data file is
+// written once. Every row is converted and every file name checked before
+// the first byte is appended, and a write that fails midway is undone, so
+// that a failed run leaves the data files and the last-update file as they
+// were.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "case_blind.h"
 #include "convert_record.h"
 #include "data_items.h"
 #include "format_record.h"
@@ -82,6 +84,16 @@ std::string_view RowKey(std::string_view row) {
 
 bool CanMatch(std::string_view symbol) { return symbol.size() <= kKeyWidth && RowKey(symbol) == symbol; }
 
+// Why a run failed: the phase's outcome and the cause.
+struct RunFailure {
+  Outcome outcome = Outcome::UpdateFileNotFound;
+  std::string cause;
+};
+using Step = Result<void, RunFailure>;
+
+RunFailure UpdateFailed(std::string cause) { return {Outcome::UpdateFileNotFound, std::move(cause)}; }
+RunFailure UpdateFailed(const Failure& failure) { return UpdateFailed(failure.cause); }
+
 class UpdateRun {
  public:
   UpdateRun(const Locations& where, FileSystem& fs, const Progress& progress)
@@ -90,39 +102,36 @@ class UpdateRun {
   UpdateResult Run(std::string_view transitPath, std::string_view dateStamp);
 
  private:
-  bool Lock(OpenFile& lock);
-  bool RecoverLeftovers();
-  bool ReadSymbolFile(std::string& text);
-  bool ReadSymbols(const std::string& text);
-  bool ScanTransit(std::string_view transitPath, std::string_view dateStamp);
-  bool CheckSymbols();
-  bool CheckLastUpdate();
-  bool PlanTargets();
-  bool FindDataFiles(const std::unordered_map<std::string, std::size_t>& targetOf);
-  bool StatTarget(Target& target);
-  bool OpenJournal();
-  bool WriteTargets();
-  bool CommitLastUpdate(std::string_view dateStamp);
-  bool CloseJournal();
-  bool RollBackAndFail(std::string cause);
+  Step Steps(std::string_view transitPath);
+  Step FindPlaces();
+  Step Lock(OpenFile& lock);
+  Step RecoverLeftovers();
+  Step ReadSymbolFile(std::string& text);
+  void ReadSymbols(const std::string& text);
+  Step ScanTransit(std::string_view transitPath);
+  Step CheckSymbols();
+  Step CheckLastUpdate();
+  Step PlanTargets();
+  Step FindDataFiles();
+  Step StatTarget(Target& target);
+  Step OpenJournal();
+  Step WriteTargets();
+  Step CommitLastUpdate();
+  Step CloseJournal();
+  RunFailure RollBackAndFail(std::string cause);
   void Summarize();
 
-  fs::path PathOf(const Target& target) const { return dataFolder_ / PathFromText(target.name); }
+  fs::path PathOf(const Target& target) const { return places_.dataFolder / PathFromText(target.name); }
   void Report(std::string_view text) {
     if (progress_) progress_(text);
   }
-  bool Fail(Outcome outcome, std::string cause) {
-    result_.outcome = outcome;
-    result_.cause = std::move(cause);
-    return false;
-  }
-  bool UpdateFailed(std::string cause) { return Fail(Outcome::UpdateFileNotFound, std::move(cause)); }
 
   const Locations& where_;
   FileSystem& fs_;
   const Progress& progress_;
   UpdateResult result_;
   DateParts date_;
+  Places places_;
 
   std::vector<SymbolEntry> entries_;
   std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
@@ -130,66 +139,85 @@ class UpdateRun {
   std::string symbolFileProblem_;
   std::vector<Target> targets_;
   std::string dateStamp_;
-  fs::path dataFolder_;
-  std::filesystem::path journalPath_;
+  fs::path lastUpdateTarget_;  // the file that recording the merge replaces
   Journal journal_;
-  bool journalWritten_ = false;
 };
 
 UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateStamp) {
   date_ = SplitDateStamp(dateStamp);
   dateStamp_ = dateStamp;
-  std::string symbolText;
-  OpenFile lock(fs_);
-  if (Lock(lock) && RecoverLeftovers() && ReadSymbolFile(symbolText) && ReadSymbols(symbolText) &&
-      ScanTransit(transitPath, dateStamp) && CheckSymbols() && CheckLastUpdate() && PlanTargets() && OpenJournal() &&
-      WriteTargets() && CommitLastUpdate(dateStamp) && CloseJournal()) {
+  if (const Step done = Steps(transitPath); done) {
     Summarize();
     Report(kUpdateCompleted);
   } else {
+    result_.outcome = done.error().outcome;
+    result_.cause = done.error().cause;
     Report(result_.Message());
   }
   return result_;
 }
 
+Step UpdateRun::Steps(std::string_view transitPath) {
+  std::string symbolText;
+  OpenFile lock(fs_);
+  Step step = FindPlaces();
+  if (step) step = Lock(lock);
+  if (step) step = RecoverLeftovers();
+  if (step) step = ReadSymbolFile(symbolText);
+  if (!step) return step;
+  ReadSymbols(symbolText);
+  step = ScanTransit(transitPath);
+  for (Step (UpdateRun::*next)() : {&UpdateRun::CheckSymbols, &UpdateRun::CheckLastUpdate, &UpdateRun::PlanTargets,
+                                    &UpdateRun::OpenJournal, &UpdateRun::WriteTargets, &UpdateRun::CommitLastUpdate,
+                                    &UpdateRun::CloseJournal}) {
+    if (!step) break;
+    step = (this->*next)();
+  }
+  return step;
+}
+
+// Every fixed location, resolved once for the whole run. Only a symbol file
+// that can't be opened is "Symbol file not found!"; a folder that can't be
+// looked into is a failure of the run like any other.
+Step UpdateRun::FindPlaces() {
+  Result<Places> found = varnick::FindPlaces(fs_, where_);
+  if (!found) return UpdateFailed(found.error());
+  places_ = std::move(*found);
+  return {};
+}
+
 // One merge at a time: another one's journal must not be taken for one left
 // behind, nor its appends mixed with ours.
-bool UpdateRun::Lock(OpenFile& lock) {
-  const std::error_code error = LockMerges(fs_, where_, lock.handle);
-  if (!error || IsMissing(error)) return true;
-  const std::string folder = ResolveCaseBlind(where_.DorvaneFolder()).string();
-  if (error == std::errc::device_or_resource_busy) return UpdateFailed("another merge into " + folder + " is running");
-  return UpdateFailed("cannot lock " + folder + ": " + error.message());
+Step UpdateRun::Lock(OpenFile& lock) {
+  if (Status locked = LockMerges(fs_, places_, lock.handle); !locked) return UpdateFailed(locked.error());
+  return {};
 }
 
-bool UpdateRun::RecoverLeftovers() {
-  std::string cause;
-  return RollBackLeftovers(fs_, where_, &cause, &result_.notice) || UpdateFailed(std::move(cause));
+Step UpdateRun::RecoverLeftovers() {
+  Result<std::string> notice = RollBackLeftovers(fs_, places_);
+  if (!notice) return UpdateFailed(notice.error());
+  result_.notice = std::move(*notice);
+  return {};
 }
 
-bool UpdateRun::ReadSymbolFile(std::string& text) {
-  const fs::path path = ResolveCaseBlind(where_.SymbolFile());
+Step UpdateRun::ReadSymbolFile(std::string& text) {
+  const fs::path& path = places_.symbolFile;
   OpenFile file(fs_);
   if (std::error_code error = fs_.OpenRead(path, file.handle)) {
-    return Fail(Outcome::SymbolFileNotFound, "cannot open " + path.string() + ": " + error.message());
+    return RunFailure{Outcome::SymbolFileNotFound, Cannot("open", path, error).cause};
   }
-  if (std::error_code error = file.ReadAll(text)) {
-    return UpdateFailed("cannot read " + path.string() + ": " + error.message());
+  if (std::error_code error = file.ReadAll(text)) return UpdateFailed(Cannot("read", path, error));
+  if (HasLineLongerThan(text, kMaxLineLength)) {
+    return UpdateFailed(Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters"));
   }
-  LineReader lines(MemorySource(text));
-  std::string_view line;
-  while (lines.Next(line)) {
-  }
-  if (lines.lineTooLong()) {
-    return UpdateFailed("cannot read " + path.string() + ": a line is longer than " +
-                        std::to_string(kMaxLineLength) + " characters");
-  }
-  return true;
+  return {};
 }
 
-bool UpdateRun::ReadSymbols(const std::string& text) {
+void UpdateRun::ReadSymbols(const std::string& text) {
   DataItemReader reader(text);
-  entries_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) + 1);  // a symbol a line, as a rule
+  // A symbol a line, as a rule, whichever line ends the file has.
+  const auto lineEnds = std::max(std::count(text.begin(), text.end(), '\r'), std::count(text.begin(), text.end(), '\n'));
+  entries_.reserve(static_cast<std::size_t>(lineEnds) + 1);
   std::string symbol;
   while (!reader.AtEnd()) {
     if (reader.ReadDataItem(symbol) == DataItemReader::Status::UnterminatedQuote) {
@@ -199,20 +227,19 @@ bool UpdateRun::ReadSymbols(const std::string& text) {
     SymbolRows* rows = CanMatch(symbol) ? &rowsByKey_[PackKey(symbol)] : nullptr;
     entries_.push_back({symbol, rows});
   }
-  return true;
 }
 
-bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateStamp) {
+Step UpdateRun::ScanTransit(std::string_view transitPath) {
   const std::optional<fs::path> mapped = MapUserPath(transitPath, where_);
-  if (!mapped) return UpdateFailed("cannot open " + std::string(transitPath) + ": no such drive on this system");
+  if (!mapped) return UpdateFailed(Cannot("open", PathFromText(transitPath), "no such drive on this system"));
   std::error_code ignored;  // a relative path that can't be made absolute is named as it is
-  const fs::path path = ResolveCaseBlind(mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
+  const Result<fs::path> found = ResolveCaseBlind(mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored), fs_);
+  if (!found) return UpdateFailed(found.error());
+  const fs::path& path = *found;
   OpenFile file(fs_);
-  if (std::error_code error = fs_.OpenRead(path, file.handle)) {
-    return UpdateFailed("cannot open " + path.string() + ": " + error.message());
-  }
+  if (std::error_code error = fs_.OpenRead(path, file.handle)) return UpdateFailed(Cannot("open", path, error));
   journal_.transit = PathText(path.filename());
-  Report(dateStamp);
+  Report(dateStamp_);
 
   LineReader lines([&](char* buffer, std::size_t size, std::size_t& got) {
     return fs_.Read(file.handle, buffer, size, got);
@@ -228,190 +255,172 @@ bool UpdateRun::ScanTransit(std::string_view transitPath, std::string_view dateS
     SymbolRows& rows = found->second;
     if (rows.firstRow == 0) rows.firstRow = count;
     if (rows.failedRow != 0) continue;
-    if (auto failure = ConvertRecord(row, values)) {
+    if (const Result<void, ConvertFailure> converted = ConvertRecord(row, values); !converted) {
       rows.failedRow = count;
-      rows.failure = "row " + std::to_string(count) + ": " + failure->Describe();
+      rows.failure = "row " + std::to_string(count) + ": " + converted.error().Describe();
       continue;
     }
     records_.Add(rows.records, date_, values);
     ++rows.rowCount;
   }
   if (lines.lineTooLong()) {
-    return UpdateFailed("cannot read " + path.string() + ": row " + std::to_string(count + 1) + " is longer than " +
-                        std::to_string(kMaxLineLength) + " characters");
+    return UpdateFailed(Cannot("read", path, "row " + std::to_string(count + 1) + " is longer than " +
+                                                 std::to_string(kMaxLineLength) + " characters"));
   }
-  if (lines.error()) return UpdateFailed("cannot read " + path.string() + ": " + lines.error().message());
-  if (std::error_code error = file.Close()) return UpdateFailed("cannot close " + path.string() + ": " + error.message());
-  return true;
+  if (lines.error()) return UpdateFailed(Cannot("read", path, lines.error()));
+  if (std::error_code error = file.Close()) return UpdateFailed(Cannot("close", path, error));
+  return {};
 }
 
-// Reports the failure that the classic run would have met first: symbols
-// in file order, and within a symbol its first row before its file name.
-bool UpdateRun::CheckSymbols() {
+// Reports the failure that a symbol-by-symbol scan, appending as it goes,
+// would meet first: symbols in file order, and within a symbol its first
+// row before its file name.
+Step UpdateRun::CheckSymbols() {
   for (const SymbolEntry& entry : entries_) {
     const SymbolRows* rows = entry.rows;
     if (!rows || rows->firstRow == 0) continue;
     if (rows->failedRow == rows->firstRow) return UpdateFailed(rows->failure);
-    if (auto problem = FileNameProblem(entry.symbol)) return UpdateFailed(*problem);
+    if (Status name = CheckFileName(entry.symbol); !name) return UpdateFailed(name.error());
     if (rows->failedRow != 0) return UpdateFailed(rows->failure);
   }
   if (!symbolFileProblem_.empty()) return UpdateFailed(symbolFileProblem_);
-  return true;
+  return {};
 }
 
-bool UpdateRun::PlanTargets() {
-  dataFolder_ = ResolveCaseBlind(where_.DataFolder());
+Step UpdateRun::PlanTargets() {
   std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
   const auto hasRows = [](const SymbolEntry& entry) { return entry.rows && entry.rows->firstRow != 0; };
   const auto count = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), hasRows));
   targets_.reserve(count);
   for (const SymbolEntry& entry : entries_) {
     if (!hasRows(entry)) continue;
-    std::string name = entry.symbol + ".txt";
+    std::string name = DataFileName(entry.symbol);
     auto [slot, isNew] = targetOf.emplace(AsciiLower(name), targets_.size());
     if (isNew) targets_.push_back({std::move(name), {}, false, 0});
     targets_[slot->second].pieces.push_back(entry.rows);
   }
 
-  return FindDataFiles(targetOf);
+  return FindDataFiles();
 }
 
 // A data file that exists keeps its name on disk whatever its case: the
 // name as written when it exists, otherwise the first by byte order of
 // those that differ from it only in case. The folder is listed only when some name is not found as
 // written, and only those names are looked up in the listing.
-bool UpdateRun::FindDataFiles(const std::unordered_map<std::string, std::size_t>& targetOf) {
-  std::vector<bool> found(targets_.size(), false);
-  bool someMissing = false;
+Step UpdateRun::FindDataFiles() {
+  std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < targets_.size(); ++i) {
-    if (!StatTarget(targets_[i])) return false;
-    found[i] = targets_[i].existed;
-    someMissing = someMissing || !found[i];
+    if (Step found = StatTarget(targets_[i]); !found) return found;
+    if (!targets_[i].existed) missing.push_back(i);
   }
-  if (!someMissing) return true;
+  if (missing.empty()) return {};
 
   std::vector<std::string> listed;
-  if (std::error_code error = fs_.List(dataFolder_, listed)) {
-    return UpdateFailed("cannot open the data folder " + dataFolder_.string() + ": " + error.message());
+  if (std::error_code error = fs_.List(places_.dataFolder, listed)) {
+    return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
   }
-  std::vector<bool> variant(targets_.size(), false);  // named after a listed file of other case
-  for (std::string& name : listed) {
-    const auto target = targetOf.find(AsciiLower(name));
-    if (target == targetOf.end() || found[target->second]) continue;
-    Target& matched = targets_[target->second];
-    if (!variant[target->second] || name < matched.name) matched.name = std::move(name);
-    variant[target->second] = true;
+  const CaseBlindIndex onDisk(std::move(listed));
+  for (const std::size_t i : missing) {
+    const std::string* match = onDisk.Find(targets_[i].name);
+    if (!match) continue;
+    targets_[i].name = *match;
+    if (Step found = StatTarget(targets_[i]); !found) return found;
   }
-  for (std::size_t i = 0; i < targets_.size(); ++i) {
-    if (variant[i] && !StatTarget(targets_[i])) return false;
-  }
-  return true;
+  return {};
 }
 
-bool UpdateRun::StatTarget(Target& target) {
+Step UpdateRun::StatTarget(Target& target) {
   const fs::path path = PathOf(target);
   FileInfo info;
-  if (std::error_code error = fs_.Stat(path, info)) {
-    return UpdateFailed("cannot open " + path.string() + ": " + error.message());
-  }
-  if (info.exists && !info.regular) return UpdateFailed("cannot open " + path.string() + ": it is not a file");
-  if (info.danglingLink) return UpdateFailed("cannot open " + path.string() + ": it is a link to a missing file");
+  if (std::error_code error = fs_.Stat(path, info)) return UpdateFailed(Cannot("open", path, error));
+  if (info.exists && !info.regular) return UpdateFailed(Cannot("open", path, "it is not a file"));
+  if (info.danglingLink) return UpdateFailed(Cannot("open", path, "it is a link to a missing file"));
   target.existed = info.exists;
   target.sizeBefore = info.size;
-  return true;
+  return {};
 }
 
-bool UpdateRun::WriteTargets() {
+Step UpdateRun::WriteTargets() {
   std::string bytes;  // one data file's new bytes, written at once
-  for (std::size_t i = 0; i < targets_.size(); ++i) {
-    const Target& target = targets_[i];
+  for (const Target& target : targets_) {
     bytes.clear();
     for (const SymbolRows* rows : target.pieces) RecordStore::AppendChain(rows->records, bytes);
     const fs::path path = PathOf(target);
     Report(path.string());
-    OpenFile file(fs_);
     // A file the run creates is created anew: never through a name that
     // appeared since it looked (a link, say), which a rollback could not undo.
-    std::error_code error =
-        target.existed ? fs_.OpenAppend(path, file.handle) : fs_.OpenNew(path, file.handle);
-    if (!error) error = fs_.Write(file.handle, bytes.data(), bytes.size());
-    if (file.handle != kNoFile) {
-      const std::error_code closed = file.Close();
-      if (!error) error = closed;
+    const OpenForWriting open = target.existed ? &FileSystem::OpenAppend : &FileSystem::OpenNew;
+    if (std::error_code error = PutBytes(fs_, open, path, bytes)) {
+      return RollBackAndFail(Cannot("write", path, error).cause);
     }
-    if (error) return RollBackAndFail("cannot write " + path.string() + ": " + error.message());
   }
   if (!targets_.empty()) {
     // The data files must be on disk before the last-update file names
     // this merge.
-    if (std::error_code error = fs_.SyncFolder(dataFolder_)) {
+    if (std::error_code error = fs_.SyncFolder(places_.dataFolder)) {
       return RollBackAndFail("cannot flush the data files to disk: " + error.message());
     }
   }
-  return true;
+  return {};
 }
 
-bool UpdateRun::CommitLastUpdate(std::string_view dateStamp) {
-  std::string cause;
-  if (WriteLastUpdate(fs_, where_, dateStamp, cause)) return true;
-  return journalWritten_ ? RollBackAndFail(std::move(cause)) : UpdateFailed(std::move(cause));
+Step UpdateRun::CommitLastUpdate() {
+  if (Status written = WriteLastUpdate(fs_, lastUpdateTarget_, dateStamp_); !written) {
+    return RollBackAndFail(written.error().cause);
+  }
+  return {};
 }
 
 // Whatever the last-update file is, the run must be able to replace it
 // before it appends a byte.
-bool UpdateRun::CheckLastUpdate() {
-  std::string cause;
-  return CheckLastUpdateWritable(fs_, where_, cause) || UpdateFailed(std::move(cause));
+Step UpdateRun::CheckLastUpdate() {
+  Result<fs::path> writable = WritableLastUpdate(fs_, places_);
+  if (!writable) return UpdateFailed(writable.error());
+  lastUpdateTarget_ = std::move(*writable);
+  return {};
 }
 
 // Records, durably and before the first append, how to undo this run:
 // until it commits, for a rollback after a crash, and then as the undo
 // record of the last merge. A run that appends nothing writes one too,
 // since it still changes the last-update file and is the last merge.
-bool UpdateRun::OpenJournal() {
-  journalPath_ = JournalPath(where_);
-  const fs::path lastUpdate = ResolveCaseBlind(where_.LastUpdateFile());
+Step UpdateRun::OpenJournal() {
+  const fs::path& lastUpdate = places_.lastUpdate;
   journal_.lastUpdate = JournalEntry(lastUpdate.filename());
   std::string before;
   if (std::error_code error = ReadWholeFile(fs_, lastUpdate, before)) {
-    if (error != std::errc::no_such_file_or_directory) {
-      return UpdateFailed("cannot read " + lastUpdate.string() + ": " + error.message());
-    }
+    if (error != std::errc::no_such_file_or_directory) return UpdateFailed(Cannot("read", lastUpdate, error));
   } else {
     journal_.lastUpdateBefore = std::move(before);
   }
   journal_.lastUpdateAfter = LastUpdateLine(dateStamp_);
   journal_.files.reserve(targets_.size());
-  const std::string dataFolder = JournalEntry(dataFolder_.filename()) + '/';
+  const std::string dataFolder = JournalEntry(places_.dataFolder.filename()) + '/';
   for (const Target& target : targets_) {
     std::uint64_t added = 0;
     for (const SymbolRows* rows : target.pieces) added += rows->records.bytes;
     journal_.files.push_back({dataFolder + JournalEntry(PathFromText(target.name)), !target.existed,
                               target.sizeBefore, target.sizeBefore + added});
   }
-  std::string cause;
-  if (!WriteJournal(fs_, journalPath_, journal_, cause)) return UpdateFailed(std::move(cause));
-  journalWritten_ = true;
-  return true;
+  if (Status written = WriteJournal(fs_, places_, journal_); !written) return UpdateFailed(written.error());
+  return {};
 }
 
 // The commit point: once the journal has become the undo record, in one
 // step that replaces the record of the merge before, the merge stands.
-bool UpdateRun::CloseJournal() {
-  if (!journalWritten_) return true;
-  if (std::error_code error = fs_.Rename(journalPath_, UndoRecordPath(where_))) {
-    return RollBackAndFail("cannot commit the merge journal " + journalPath_.string() + ": " + error.message());
+Step UpdateRun::CloseJournal() {
+  if (std::error_code error = fs_.Rename(places_.journal, places_.undoRecord)) {
+    return RollBackAndFail(Cannot("commit the merge journal", places_.journal, error).cause);
   }
-  return true;
+  return {};
 }
 
-bool UpdateRun::RollBackAndFail(std::string cause) {
-  std::string problem;
-  if (!RollBack(fs_, journalPath_.parent_path(), journal_, problem)) {
-    return UpdateFailed(cause + "; " + problem + "; the merge will be rolled back when Varnick next starts");
+RunFailure UpdateRun::RollBackAndFail(std::string cause) {
+  if (Status undone = RollBack(fs_, places_.dorvane, journal_); !undone) {
+    return UpdateFailed(cause + "; " + undone.error().cause + "; the merge will be rolled back when Varnick next starts");
   }
-  if (std::error_code error = fs_.Remove(journalPath_)) {
-    return UpdateFailed(cause + "; the merge was rolled back, but " + journalPath_.string() +
+  if (std::error_code error = fs_.Remove(places_.journal)) {
+    return UpdateFailed(cause + "; the merge was rolled back, but " + places_.journal.string() +
                         " cannot be removed: " + error.message());
   }
   return UpdateFailed(std::move(cause));

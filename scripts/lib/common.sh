@@ -1,4 +1,5 @@
-# Shared by the scripts: where the project is, and installing what is missing.
+# Shared by the scripts: where the project is, installing what is missing, and
+# reporting failed checks.
 # shellcheck shell=bash
 
 VARNICK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -28,4 +29,27 @@ configure_and_build() {
   local dir="$1"; shift
   cmake -S "$VARNICK_ROOT" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j"$JOBS"
+}
+
+# Failed checks. fail MESSAGE says on standard error which check failed and
+# counts it, so that a stage can go on and report every failed check;
+# end_checks then ends the stage with status 1 when any failed. Where the
+# checks that follow cannot run after a failure, end_checks follows at once.
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+end_checks() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+}
+
+# require_built FILE...: ends the stage, naming what is missing, unless
+# every FILE has been built (the debug build of scripts/test, for the stages).
+require_built() {
+  local file
+  for file in "$@"; do
+    [ -x "$file" ] || fail "$file is not built; scripts/test builds it"
+  done
+  end_checks
 }

@@ -2,11 +2,14 @@
 # UndefinedBehaviorSanitizer, and runs them.
 # shellcheck shell=bash
 
-FUZZ_TARGETS=(line_reader data_items date_stamp convert_record)
+# The targets, as tests/fuzz/CMakeLists.txt builds them: one a line.
+mapfile -t FUZZ_TARGETS <"$VARNICK_ROOT/tests/fuzz/targets.txt"
+[ "${#FUZZ_TARGETS[@]}" -gt 0 ] || { echo "tests/fuzz/targets.txt lists no fuzz target" >&2; exit 1; }
 FUZZ_BUILD="$VARNICK_ROOT/build/fuzz"
 
 build_fuzzers() {
-  ensure_packages cmake make clang libclang-rt-14-dev
+  # libclang-rt-dev is the sanitizer and libFuzzer runtime of the default clang.
+  ensure_packages cmake make clang libclang-rt-dev
   CC=clang CXX=clang++ configure_and_build "$FUZZ_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVARNICK_BUILD_FUZZ=ON -DVARNICK_SANITIZE=ON -DVARNICK_BUILD_TESTS=OFF -DVARNICK_BUILD_UI=OFF
 }

@@ -10,6 +10,7 @@ source "$(dirname "$0")/../lib/common.sh"
 cd "$VARNICK_ROOT"
 
 BIN=build/debug
+require_built "$BIN/bench/varnick-bench-generate" "$BIN/bench/varnick-bench-floor" "$BIN/app/varnick-merge"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 

@@ -18,9 +18,6 @@ root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -e "$deb" "$tmp/control"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
 with_window=0
 [ -x build/package/app/varnick ] && with_window=1
 
@@ -103,5 +100,5 @@ else
   echo "varnick is not built here: the package holds varnick-merge only"
 fi
 
-[ "$failures" -eq 0 ] || { echo "$failures package check(s) failed" >&2; exit 1; }
+end_checks
 echo "package checks passed"

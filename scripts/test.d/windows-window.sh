@@ -55,7 +55,7 @@ wineboot --init >/dev/null 2>&1
 wineserver -w
 
 echo "-- window tests under Wine (offscreen platform)"
-for test in main_window_test file_chooser_test merge_order_prompt_test; do
+for test in main_window_test transit_file_chooser_test merge_order_prompt_test control_table_test; do
   printf '   %s: ' "$test"
   status=0
   QT_QPA_PLATFORM=offscreen wine "$ui_tests/$test.exe" >"$work/$test.log" 2>&1 || status=$?

@@ -16,11 +16,9 @@ scripts/build-windows
 tests_dir=build/windows/tests/engine
 merge_exe=build/windows/app/varnick-merge.exe
 
-# The Linux varnick-merge to compare with (scripts/test has built it).
-if [ ! -f build/debug/CMakeCache.txt ]; then
-  cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DVARNICK_WERROR=ON >/dev/null
-fi
-cmake --build build/debug -j"$JOBS" --target varnick-merge >/dev/null
+# The Linux varnick-merge to compare with: the debug build of scripts/test,
+# brought up to date (or made, when the stage runs on its own).
+configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug -DVARNICK_WERROR=ON >/dev/null
 linux_merge=build/debug/app/varnick-merge
 
 work="$(mktemp -d)"
@@ -48,12 +46,6 @@ for replay in build/windows/tests/fuzz/*_replay.exe; do
   printf '   fuzz corpus %s: ' "$name"
   wine "$replay" "$(windows_path "$VARNICK_ROOT/tests/fuzz/corpus/$name")"
 done
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Statically linked: nothing beyond the system's own DLLs.
 for exe in "$merge_exe" "$tests_dir/engine_tests.exe"; do
@@ -159,8 +151,5 @@ expected_statuses="0 3 0 2 2 64 1"
 got_statuses="$(for i in "${!runs[@]}"; do cat "$work/wine.$i.status"; done | xargs)"
 [ "$got_statuses" = "$expected_statuses" ] || fail "exit statuses $got_statuses, expected $expected_statuses"
 
-if [ "$failures" -gt 0 ]; then
-  echo "Windows build under Wine: $failures check(s) failed" >&2
-  exit 1
-fi
+end_checks
 echo "Windows build under Wine: all checks passed ($((SECONDS - started)) s)"

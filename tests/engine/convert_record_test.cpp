@@ -49,7 +49,7 @@ std::string ConvertedPrice(std::string_view field, int price) {
   const std::size_t width = price == 1 ? 11 : 8;
   row.replace(first, width, RightAligned(field, width).substr(0, width));
   TransitValues values;
-  if (auto failure = ConvertRecord(row, values)) return "failure: " + failure->Describe();
+  if (const auto converted = ConvertRecord(row, values); !converted) return "failure: " + converted.error().Describe();
   return std::string(values.prices[static_cast<std::size_t>(price - 1)].view());
 }
 
@@ -69,7 +69,7 @@ TEST(ConvertRecord, LeftAlignedPriceKeepsItsTrailingBlanksAndIsNotConverted) {
   std::string row = TransitRow("ZB", "", "", "", "", "", "");
   row.replace(17, 8, "105-16  ");
   TransitValues values;
-  ASSERT_FALSE(ConvertRecord(row, values));
+  ASSERT_TRUE(ConvertRecord(row, values).ok());
   EXPECT_EQ(values.prices[1].view(), "105-16  ");
 }
 
@@ -89,7 +89,7 @@ TEST(ConvertRecord, ThirtySecondsThatAreNotANumberFail) {
 TEST(ConvertRecord, FullRow) {
   const std::string row = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211");
   TransitValues values;
-  ASSERT_FALSE(ConvertRecord(row, values));
+  ASSERT_TRUE(ConvertRecord(row, values).ok());
   EXPECT_EQ(FormatRecord(SplitDateStamp("08202000"), values),
             "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n");
 }
@@ -99,7 +99,7 @@ TEST(ConvertRecord, ShortRowsGiveWhatTheirColumnsHold) {
   const std::string row = TransitRow("ZB", "105-16", "106-01", "", "", "", "").substr(0, 26);
   ASSERT_EQ(row.size(), 26u);
   TransitValues values;
-  ASSERT_FALSE(ConvertRecord(row, values));
+  ASSERT_TRUE(ConvertRecord(row, values).ok());
   EXPECT_EQ(values.prices[0].view(), "105.5");
   EXPECT_EQ(values.prices[1].view(), "106.0312");
   EXPECT_EQ(values.prices[2].view(), "");
@@ -107,10 +107,10 @@ TEST(ConvertRecord, ShortRowsGiveWhatTheirColumnsHold) {
   EXPECT_EQ(values.value5, "");
   EXPECT_EQ(values.value6, "106-01 ");  // columns 19-26 without leading blanks
 
-  ASSERT_FALSE(ConvertRecord("", values));
+  ASSERT_TRUE(ConvertRecord("", values).ok());
   EXPECT_EQ(FormatRecord(SplitDateStamp(""), values), "//,,,,,,\r\n");
 
-  ASSERT_FALSE(ConvertRecord("ZB 7", values));
+  ASSERT_TRUE(ConvertRecord("ZB 7", values).ok());
   EXPECT_EQ(values.value6, "ZB 7");
 }
 
@@ -119,7 +119,7 @@ TEST(ConvertRecord, ValuesLoseOnlyLeadingBlanks) {
   row.replace(53, 8, "  12 3  ");
   row.replace(61, 8, " -5-16 x");
   TransitValues values;
-  ASSERT_FALSE(ConvertRecord(row, values));
+  ASSERT_TRUE(ConvertRecord(row, values).ok());
   EXPECT_EQ(values.value5, "12 3  ");
   EXPECT_EQ(values.value6, "-5-16 x");
 }
@@ -127,7 +127,7 @@ TEST(ConvertRecord, ValuesLoseOnlyLeadingBlanks) {
 TEST(FormatRecord, DateOfAnyStamp) {
   const std::string row = TransitRow("ZB", "1", "2", "3", "4", "5", "6");
   TransitValues values;  // refers into `row`
-  ASSERT_FALSE(ConvertRecord(row, values));
+  ASSERT_TRUE(ConvertRecord(row, values).ok());
   EXPECT_EQ(FormatRecord(SplitDateStamp("0820.txt"), values), "08/20/.txt,1,2,3,4,5,6\r\n");
 }
 

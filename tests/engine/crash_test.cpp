@@ -3,7 +3,6 @@
 // or (once it has committed) exactly as after it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -74,7 +73,7 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
     // effect at the next operation, and there is none.
     EXPECT_EQ(stopped, k < static_cast<int>(operations.size()));
     std::string cause;
-    ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), k <= commit ? before_ : after);
 
     // The next merge starts from there and merges the file exactly once.
@@ -87,24 +86,18 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
 }
 
 TEST_F(CutOffMergeTest, StoppedRecoveryIsFinishedByTheNextOne) {
-  Files after;
-  const auto operations = CompleteMerge(after);
-  const auto syncFolder = std::find_if(operations.begin(), operations.end(),
-                                       [](const auto& op) { return op.first == Op::SyncFolder; });
-  ASSERT_NE(syncFolder, operations.end());
-  const int appended = static_cast<int>(syncFolder - operations.begin()) + 1;
-
   for (int k = 1;; ++k) {
     SCOPED_TRACE("recovery stopped at operation " + std::to_string(k));
-    FaultyFileSystem cutOff = FaultyFileSystem::StopAt(appended);
+    // Cut off after the appends, before they are flushed.
+    FaultyFileSystem cutOff = FaultyFileSystem::StopAt(Op::SyncFolder, where_.DataFolder());
     EXPECT_THROW(Merge(cutOff), ProcessStopped);
     FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
     bool finished = false;
     try {
-      finished = RecoverInterruptedRun(stopping, where_, nullptr);
+      finished = RecoverInterruptedRun(stopping, where_).ok();
     } catch (const ProcessStopped&) {
     }
-    ASSERT_TRUE(RecoverInterruptedRun(where_, nullptr));
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_);
     Restore(before_);
     if (finished) break;

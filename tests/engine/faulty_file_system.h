@@ -1,13 +1,17 @@
-// The real file operations, except that the n-th call of one kind (or of
-// any kind) fails with a chosen error, or stops the "process" right there:
-// it throws ProcessStopped before the operation takes effect (a write is
-// torn: half of its bytes reach the file), and nothing after it runs, as
-// when the program is killed.
+// The real file operations, except that one call fails with a chosen error,
+// or stops the "process" right there: it throws ProcessStopped before the
+// operation takes effect (a write is torn: half of its bytes reach the
+// file), and nothing after it runs, as when the program is killed.
+//
+// The call is chosen by what it does (a Fault: an operation on a path) or,
+// for the loops that go through every operation in turn, by its number.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "varnick/file_system.h"
@@ -18,14 +22,42 @@ enum class Op { OpenRead, Size, Read, OpenAppend, OpenNew, OpenReplace, Write, S
 
 struct ProcessStopped {};
 
+// The first call of `op` (Op::Any: of any kind) on a path that ends in
+// `path`, compared part by part: "Datafile/US.txt" is that data file in any
+// Dorvane folder, and a whole path is that file. An operation on a handle
+// goes by the path the handle was opened with, a rename by its new name.
+struct Fault {
+  Op op;
+  std::filesystem::path path;
+  std::errc error = std::errc::no_space_on_device;
+};
+
+inline bool EndsWith(const std::filesystem::path& path, const std::filesystem::path& tail) {
+  auto p = path.end();
+  for (auto t = tail.end(); t != tail.begin();) {
+    if (p == path.begin() || *--t != *--p) return false;
+  }
+  return true;
+}
+
 class FaultyFileSystem final : public FileSystem {
  public:
+  // Fails the call that `fault` names with its error; later calls on the
+  // same path succeed, so what the run does after the failure is real.
+  explicit FaultyFileSystem(Fault fault)
+      : op_(fault.op), nth_(0), path_(std::move(fault.path)), error_(std::make_error_code(fault.error)) {}
   // Fails the n-th call of `op` (counted from 1) with `error`.
   FaultyFileSystem(Op op, int nth, std::errc error = std::errc::no_space_on_device)
       : op_(op), nth_(nth), error_(std::make_error_code(error)) {}
   // Stops at the n-th operation of any kind.
   static FaultyFileSystem StopAt(int nth) {
     FaultyFileSystem fs(Op::Any, nth);
+    fs.stop_ = true;
+    return fs;
+  }
+  // Stops at the first call of `op` on `path` (matched as for a Fault).
+  static FaultyFileSystem StopAt(Op op, std::filesystem::path path) {
+    FaultyFileSystem fs(Fault{op, std::move(path)});
     fs.stop_ = true;
     return fs;
   }
@@ -36,41 +68,44 @@ class FaultyFileSystem final : public FileSystem {
 
   int calls() const { return total_; }
   int calls(Op op) const { return calls_[static_cast<std::size_t>(op)]; }
-  // Each operation in order, with the path it named (empty for handles).
+  // Each operation in order, with the path it named (for a handle, the path
+  // it was opened with; for a rename, the new name).
   const std::vector<std::pair<Op, std::filesystem::path>>& log() const { return log_; }
 
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
-    return Hit(Op::OpenRead, path) ? error_ : real_.OpenRead(path, out);
+    return OpenAt(Op::OpenRead, path, out, [&] { return real_.OpenRead(path, out); });
   }
   std::error_code Size(FileHandle file, std::uint64_t& out) override {
-    return Hit(Op::Size) ? error_ : real_.Size(file, out);
+    return Hit(Op::Size, PathOf(file)) ? error_ : real_.Size(file, out);
   }
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
-    return Hit(Op::Read) ? error_ : real_.Read(file, buffer, size, got);
+    return Hit(Op::Read, PathOf(file)) ? error_ : real_.Read(file, buffer, size, got);
   }
   std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) override {
-    return Hit(Op::OpenAppend, path) ? error_ : real_.OpenAppend(path, out);
+    return OpenAt(Op::OpenAppend, path, out, [&] { return real_.OpenAppend(path, out); });
   }
   std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    return Hit(Op::OpenNew, path) ? error_ : real_.OpenNew(path, out);
+    return OpenAt(Op::OpenNew, path, out, [&] { return real_.OpenNew(path, out); });
   }
   std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
-    return Hit(Op::OpenReplace, path) ? error_ : real_.OpenReplace(path, out);
+    return OpenAt(Op::OpenReplace, path, out, [&] { return real_.OpenReplace(path, out); });
   }
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
-    if (!Due(Op::Write)) return real_.Write(file, data, size);
+    if (!Due(Op::Write, PathOf(file))) return real_.Write(file, data, size);
     if (stop_) {
       real_.Write(file, data, size / 2);  // torn
       Stop();
     }
     return error_;
   }
-  std::error_code Sync(FileHandle file) override { return Hit(Op::Sync) ? error_ : real_.Sync(file); }
+  std::error_code Sync(FileHandle file) override { return Hit(Op::Sync, PathOf(file)) ? error_ : real_.Sync(file); }
   // Closing may happen in a destructor, which must not throw: a stop there
   // takes effect at the next operation, which is the same for the files.
   std::error_code Close(FileHandle file) override {
     const std::error_code closed = real_.Close(file);  // never leak the handle
-    if (stopPending_ || !Due(Op::Close)) return closed;
+    const std::filesystem::path path = PathOf(file);
+    opened_.erase(file);
+    if (stopPending_ || !Due(Op::Close, path)) return closed;
     if (stop_) {
       stopPending_ = true;
       return closed;
@@ -93,7 +128,7 @@ class FaultyFileSystem final : public FileSystem {
     return Hit(Op::Remove, path) ? error_ : real_.Remove(path);
   }
   std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) override {
-    return Hit(Op::Lock, folder) ? error_ : real_.Lock(folder, out);
+    return OpenAt(Op::Lock, folder, out, [&] { return real_.Lock(folder, out); });
   }
   std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return Hit(Op::Rename, to) ? error_ : real_.Rename(from, to);
@@ -101,18 +136,36 @@ class FaultyFileSystem final : public FileSystem {
 
  private:
   // Counts the call; true when it is the one to fail.
-  bool Due(Op op, const std::filesystem::path& path = {}) {
+  bool Due(Op op, const std::filesystem::path& path) {
     if (stopPending_) Stop();
     ++total_;
     log_.emplace_back(op, path);
     const int nth = op_ == Op::Any ? total_ : ++calls_[static_cast<std::size_t>(op)];
     if (op_ == Op::Any) ++calls_[static_cast<std::size_t>(op)];
-    return nth == nth_ && (op_ == Op::Any || op == op_);
+    const bool kind = op_ == Op::Any || op == op_;
+    if (!path_.empty()) {
+      if (hit_ || !kind || !EndsWith(path, path_)) return false;
+      return hit_ = true;
+    }
+    return nth == nth_ && kind;
   }
-  bool Hit(Op op, const std::filesystem::path& path = {}) {
+  bool Hit(Op op, const std::filesystem::path& path) {
     const bool due = Due(op, path);
     if (due && stop_) Stop();
     return due;
+  }
+
+  // An operation that opens `out` on `path`; remembers the path of the handle.
+  template <typename Open>
+  std::error_code OpenAt(Op op, const std::filesystem::path& path, FileHandle& out, Open open) {
+    if (Hit(op, path)) return error_;
+    const std::error_code error = open();
+    if (!error) opened_[out] = path;
+    return error;
+  }
+  std::filesystem::path PathOf(FileHandle file) const {
+    const auto found = opened_.find(file);
+    return found == opened_.end() ? std::filesystem::path() : found->second;
   }
 
   void Stop() {
@@ -123,12 +176,15 @@ class FaultyFileSystem final : public FileSystem {
   FileSystem& real_ = RealFileSystem();
   Op op_;
   int nth_;
+  std::filesystem::path path_;  // when set, the fault is chosen by path, not by number
+  bool hit_ = false;
   std::error_code error_;
   bool stop_ = false;
   bool stopPending_ = false;
   int total_ = 0;
   std::array<int, static_cast<std::size_t>(Op::Any)> calls_{};
   std::vector<std::pair<Op, std::filesystem::path>> log_;
+  std::map<FileHandle, std::filesystem::path> opened_;
   std::function<void()> onStop_;
 };
 

@@ -53,7 +53,7 @@ TEST(DateOfTransitName, TwelveCharactersEndingInTxtOfAnyCase) {
 }
 
 TEST(OrderByDate, OldestFirstByYearThenMonthThenDay) {
-  const std::optional<std::vector<std::string>> ordered = OrderByDate(
+  const Result<std::vector<std::string>> ordered = OrderByDate(
       {"q/08212000.txt", "01022001.txt", "C:\\quotes\\12311999.txt", "08202000.txt", "b/08212000.TXT"});
   ASSERT_TRUE(ordered);
   EXPECT_EQ(*ordered, (std::vector<std::string>{"C:\\quotes\\12311999.txt", "08202000.txt", "q/08212000.txt",
@@ -61,9 +61,9 @@ TEST(OrderByDate, OldestFirstByYearThenMonthThenDay) {
 }
 
 TEST(OrderByDate, ANameWithoutARealDateOrdersNothing) {
-  std::string undated;
-  EXPECT_EQ(OrderByDate({"08202000.txt", "02302000.txt", "missing.txt"}, &undated), std::nullopt);
-  EXPECT_EQ(undated, "02302000.txt");
+  const Result<std::vector<std::string>> ordered = OrderByDate({"08202000.txt", "02302000.txt", "missing.txt"});
+  ASSERT_FALSE(ordered.ok());
+  EXPECT_EQ(ordered.error().cause, "02302000.txt: the name does not end in a real date (mmddyyyy.txt)");
 }
 
 class HistoryTest : public ::testing::Test {
@@ -170,7 +170,7 @@ TEST(DefaultDriveC, HomeVariableElseThePasswordDatabaseMadeAbsolute) {
   };
   for (const auto& [home, driveC] : cases) {
     HomeVariable set(home);
-    EXPECT_EQ(DefaultDriveC(), driveC) << home.value_or("(unset)");
+    EXPECT_EQ(testing::ValueOf(DefaultDriveC()), driveC) << home.value_or("(unset)");
   }
 }
 #endif

@@ -99,8 +99,7 @@ TEST_F(HostileFolderTest, PlantedJournalsThatLeadOutsideAreRefused) {
                                            ": it names " + c.entry +
                                            ", which is not the last-update file or a data file of " +
                                            where_.DorvaneFolder().string());
-    std::string cause;
-    EXPECT_FALSE(RecoverInterruptedRun(where_, &cause));  // the window's start refuses it too
+    EXPECT_FALSE(RecoverInterruptedRun(where_).ok());  // the window's start refuses it too
   }
 }
 
@@ -121,18 +120,8 @@ TEST_F(HostileFolderTest, AVersionOneJournalInsideTheFolderIsRolledBack) {
 // A Dorvane folder copied while a merge in it was cut off (a backup, say)
 // rolls back itself, never the folder it was copied from.
 TEST_F(HostileFolderTest, ACopiedFolderRollsBackItselfOnly) {
-  int stopAt = 0;
-  {
-    testing::FaultyFileSystem counting = testing::FaultyFileSystem::Counting();
-    const auto before = Snapshot(where_.DorvaneFolder());
-    ASSERT_TRUE(RunUpdate(where_, transit_.string(), "08202000", nullptr, counting).ok());
-    const auto& log = counting.log();
-    for (std::size_t i = 0; i < log.size(); ++i) {
-      if (log[i].first == testing::Op::SyncFolder) stopAt = static_cast<int>(i) + 1;  // after the appends
-    }
-    testing::RestoreSnapshot(where_.DorvaneFolder(), before);
-  }
-  testing::FaultyFileSystem cutOff = testing::FaultyFileSystem::StopAt(stopAt);
+  // Cut off after the appends, before they are flushed.
+  testing::FaultyFileSystem cutOff = testing::FaultyFileSystem::StopAt(testing::Op::SyncFolder, where_.DataFolder());
   EXPECT_THROW(RunUpdate(where_, transit_.string(), "08202000", nullptr, cutOff), testing::ProcessStopped);
   ASSERT_TRUE(fs::exists(journal_));
 
@@ -186,9 +175,7 @@ TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
   fs::remove(where_.LastUpdateFile());
   ASSERT_EQ(::mkfifo(where_.LastUpdateFile().c_str(), 0600), 0);
   ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() + notRegular);
-  std::string cause;
-  EXPECT_FALSE(ReadLastUpdate(where_, &cause));
-  EXPECT_EQ(cause, "cannot open " + where_.LastUpdateFile().string() + notRegular);
+  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(where_)), "cannot open " + where_.LastUpdateFile().string() + notRegular);
   fs::remove(where_.LastUpdateFile());
   fs::create_symlink("/dev/zero", where_.LastUpdateFile());
   ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() +

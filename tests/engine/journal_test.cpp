@@ -29,8 +29,8 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
                              "created 55 15:Datafile/ZB.txt\nend 2\n"));
 
   std::string problem;
-  const auto decoded = DecodeJournal(text, "/home/u/Dorvane", problem);
-  ASSERT_TRUE(decoded) << problem;
+  const auto decoded = DecodeJournal(text, "/home/u/Dorvane");
+  ASSERT_TRUE(testing::Succeeds(decoded));
   EXPECT_EQ(decoded->transit, journal.transit);
   EXPECT_EQ(decoded->lastUpdate, journal.lastUpdate);
   EXPECT_EQ(decoded->lastUpdateBefore, journal.lastUpdateBefore);
@@ -49,7 +49,7 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
   const std::string lastUpdate = "last-update 11:lastupd.txt\nbefore none\nafter 0:\n";
   const std::string whole = head + lastUpdate + "created 0 11:Datafile/ZB\nend 1\n";
   std::string problem;
-  ASSERT_TRUE(DecodeJournal(whole, "/d", problem)) << problem;
+  ASSERT_TRUE(testing::Succeeds(DecodeJournal(whole, "/d")));
   const std::string damaged[] = {
       "",
       whole.substr(0, whole.size() - 1),                  // cut short
@@ -65,7 +65,7 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
   };
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(DecodeJournal(text, "/d", problem));
+    problem = testing::CauseOf(DecodeJournal(text, "/d"));
     EXPECT_EQ(problem, text.starts_with("Varnick merge journal 2\n") ? "it is damaged or incomplete"
                                                                      : "it is not a merge journal of this version");
   }
@@ -119,8 +119,8 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.journal);
-    std::string problem;
-    const auto decoded = DecodeJournal(c.journal, kHome + "/Dorvane", problem);
+    const auto decoded = DecodeJournal(c.journal, kHome + "/Dorvane");
+    const std::string problem = testing::CauseOf(decoded);
     if (c.refused.empty()) {
       ASSERT_TRUE(decoded) << problem;
       EXPECT_TRUE(EqualsIgnoringCase(decoded->lastUpdate, "lastupd.txt"));
@@ -158,7 +158,7 @@ TEST_F(RecoveryTest, RollsBackWhatTheJournalNamesAndRestoresTheLastUpdateFile) {
   WriteFile(where_.DorvaneFolder() / ".lastupd.new", "0820");
 
   std::string cause;
-  ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
 }
 
@@ -169,7 +169,7 @@ TEST_F(RecoveryTest, ALastUpdateFileThatDidNotExistIsRemoved) {
   journal.lastUpdate = "lastupd.txt";
   WriteFile(journal_, EncodeJournal(journal));
   WriteFile(where_.LastUpdateFile(), "08202000.txt\r\n");
-  ASSERT_TRUE(RecoverInterruptedRun(where_, nullptr));
+  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
 }
 
@@ -205,15 +205,13 @@ TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
 
 TEST_F(RecoveryTest, AJournalThatIsAFolderCannotBeRead) {
   fs::create_directory(journal_);
-  std::string cause;
-  EXPECT_FALSE(RecoverInterruptedRun(where_, &cause));
-  EXPECT_EQ(cause, "cannot roll back the interrupted merge recorded in " + journal_.string() +
+  EXPECT_EQ(testing::CauseOf(RecoverInterruptedRun(where_)), "cannot roll back the interrupted merge recorded in " + journal_.string() +
                        ": cannot read it: Is a directory");
 }
 
 TEST_F(RecoveryTest, NothingToDoWithoutAJournalOrEvenADorvaneFolder) {
-  EXPECT_TRUE(RecoverInterruptedRun(where_, nullptr));
-  EXPECT_TRUE(RecoverInterruptedRun(Locations{temp_.path() / "nowhere"}, nullptr));
+  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(Locations{temp_.path() / "nowhere"})));
 }
 
 }  // namespace
@@ -234,7 +232,7 @@ TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
   FileHandle lock = kNoFile;
   ASSERT_FALSE(RealFileSystem().Lock(where_.DorvaneFolder(), lock));
   std::string cause;
-  EXPECT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
   const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
   EXPECT_EQ(result.Message(), "Update file not found!");
   EXPECT_EQ(result.cause, "another merge into " + where_.DorvaneFolder().string() + " is running");
@@ -242,7 +240,7 @@ TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
   EXPECT_EQ(testing::Snapshot(where_.DorvaneFolder()), before);
 
   // Once it has ended (here: cut off), its journal is rolled back.
-  ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
   EXPECT_FALSE(fs::exists(journal_));
   EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), "");
 }

@@ -79,7 +79,7 @@ TEST_F(KilledMergeTest, KilledAtChosenOperations) {
         EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), transit})), 0);
         EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
       } else {
-        ASSERT_TRUE(RecoverInterruptedRun(where_, nullptr));
+        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
         EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
       }
     }
@@ -112,7 +112,7 @@ TEST_F(KilledMergeTest, KilledFromOutsideAtAnyMoment) {
     kill(pid, SIGKILL);
     Wait(pid);
     std::string cause;
-    ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     const Files now = Snapshot(where_.DorvaneFolder());
     EXPECT_TRUE(now == before || now == after);
   }

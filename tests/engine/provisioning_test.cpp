@@ -14,14 +14,14 @@ using testing::WriteFile;
 
 class ProvisioningTest : public ::testing::Test {
  protected:
-  bool Provision(std::string* cause = nullptr) { return ProvisionDorvaneFolder(where_, "help", "about", cause); }
+  Status Provision() { return ProvisionDorvaneFolder(where_, "help", "about"); }
 
   TempFolder temp_;
   Locations where_{temp_.path()};
 };
 
 TEST_F(ProvisioningTest, AFirstStartCreatesTheWholeSet) {
-  ASSERT_TRUE(Provision());
+  ASSERT_TRUE(Provision().ok());
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), (std::map<std::string, std::string>{{"Aboutfil.rtf", "about"},
                                                                                    {"Ahelpfil.rtf", "help"},
                                                                                    {"DVSYMBOL.TXT", ""},
@@ -33,8 +33,8 @@ TEST_F(ProvisioningTest, AFirstStartCreatesTheWholeSet) {
 TEST_F(ProvisioningTest, OnlyWhatIsMissingIsCreated) {
   WriteFile(where_.DorvaneFolder() / "dvsymbol.txt", "ZB\r\nCL\r\n");
   WriteFile(where_.DorvaneFolder() / "AHELPFIL.RTF", "my help");
-  ASSERT_TRUE(Provision());
-  ASSERT_TRUE(Provision());  // and again: nothing to do
+  ASSERT_TRUE(Provision().ok());
+  ASSERT_TRUE(Provision().ok());  // and again: nothing to do
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), (std::map<std::string, std::string>{{"AHELPFIL.RTF", "my help"},
                                                                                    {"Aboutfil.rtf", "about"},
                                                                                    {"Datafile", "<folder>"},
@@ -47,7 +47,7 @@ TEST_F(ProvisioningTest, OnlyWhatIsMissingIsCreated) {
 TEST_F(ProvisioningTest, ALinkInTheWayIsNotFollowed) {
   fs::create_directories(where_.DorvaneFolder());
   fs::create_symlink(temp_.path() / "nowhere", where_.AboutDocument());
-  ASSERT_TRUE(Provision());
+  ASSERT_TRUE(Provision().ok());
   EXPECT_TRUE(fs::is_symlink(where_.AboutDocument()));
   EXPECT_FALSE(fs::exists(temp_.path() / "nowhere"));
 }
@@ -55,9 +55,9 @@ TEST_F(ProvisioningTest, ALinkInTheWayIsNotFollowed) {
 
 TEST_F(ProvisioningTest, WhatCannotBeCreatedIsNamed) {
   WriteFile(where_.DataFolder(), "a file where the folder belongs");
-  std::string cause;
-  EXPECT_FALSE(Provision(&cause));
-  EXPECT_EQ(cause, "cannot create " + where_.DataFolder().string() + ": it is not a folder");
+  const Status provisioned = Provision();
+  ASSERT_FALSE(provisioned.ok());
+  EXPECT_EQ(provisioned.error().cause, "cannot create " + where_.DataFolder().string() + ": it is not a folder");
 }
 
 }  // namespace

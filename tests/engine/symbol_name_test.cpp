@@ -5,13 +5,13 @@
 namespace varnick {
 namespace {
 
-TEST(FileNameProblem, PlainNamesPass) {
+TEST(CheckFileName, PlainNamesPass) {
   for (const char* symbol : {"ZB", "", "zb", "E-MI", "ES.1", "CONX", "COM0", "COM\xB4", "LPT", "..", "A B"}) {
-    EXPECT_EQ(FileNameProblem(symbol), std::nullopt) << symbol;
+    EXPECT_TRUE(CheckFileName(symbol).ok()) << symbol;
   }
 }
 
-TEST(FileNameProblem, NamesThatCannotBeFilesEverywhereFail) {
+TEST(CheckFileName, NamesThatCannotBeFilesEverywhereFail) {
   const std::pair<std::string_view, const char*> cases[] = {
       {"A/B", "symbol \"A/B\" cannot be a file name"},
       {"A\\B", "symbol \"A\\B\" cannot be a file name"},
@@ -32,7 +32,11 @@ TEST(FileNameProblem, NamesThatCannotBeFilesEverywhereFail) {
       {"COM\xB9", "symbol \"COM\xB9\" is the name of a Windows device"},  // COM and superscript one
       {"lpt\xB3", "symbol \"lpt\xB3\" is the name of a Windows device"},
   };
-  for (const auto& [symbol, problem] : cases) EXPECT_EQ(FileNameProblem(symbol), problem) << symbol;
+  for (const auto& [symbol, problem] : cases) {
+    const Status checked = CheckFileName(symbol);
+    ASSERT_FALSE(checked.ok()) << symbol;
+    EXPECT_EQ(checked.error().cause, problem) << symbol;
+  }
 }
 
 }  // namespace

@@ -7,10 +7,32 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "varnick/result.h"
+
 namespace varnick::testing {
+
+// A result's cause; empty for a success.
+template <class T>
+std::string CauseOf(const Result<T>& result) {
+  return result ? std::string() : result.error().cause;
+}
+
+// A result's value; nullopt for a failure.
+template <class T>
+std::optional<T> ValueOf(const Result<T>& result) {
+  return result ? std::optional<T>(*result) : std::nullopt;
+}
+
+// Asserts success, and shows the cause when it failed.
+template <class T>
+::testing::AssertionResult Succeeds(const Result<T>& result) {
+  if (result) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << result.error().cause;
+}
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempFolder {

@@ -111,7 +111,7 @@ TEST_F(UndoTest, CutOffAtEveryOperationIsBeforeOrAfterTheUndo) {
     } catch (const ProcessStopped&) {
     }
     std::string cause;
-    ASSERT_TRUE(RecoverInterruptedRun(where_, &cause)) << cause;
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     const Files now = Snapshot(where_.DorvaneFolder());
     EXPECT_TRUE(now == merged || now == before_) << k;
   }

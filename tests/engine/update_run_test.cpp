@@ -90,7 +90,7 @@ TEST_F(UpdateRunTest, ACompletedRunSumsUpWhatItMerged) {
   std::string manyRows;
   for (int i = 0; i < 1520; ++i) manyRows += kZb1 + "\r\n";
   std::string elevenMissing;
-  for (int i = 0; i < 11; ++i) elevenMissing += "X" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 11; ++i) elevenMissing.append("X").append(std::to_string(i)).append("\r\n");
   const struct {
     std::string symbols;
     std::string transit;
@@ -133,8 +133,7 @@ TEST_F(UpdateRunTest, SymbolAndTransitFilesWithAnyLineEnds) {
   }
   Symbols("ZB\r\nCL\nUS\r");  // mixed in one file
   WriteFile(where_.LastUpdateFile(), "08192000.txt\n");
-  std::string cause;
-  EXPECT_EQ(ReadLastUpdate(where_, &cause), "08192000.txt") << cause;
+  EXPECT_EQ(testing::ValueOf(ReadLastUpdate(where_)), "08192000.txt");
   ASSERT_TRUE(Run(Transit(Lines({kZb1, kCl, kUs}))).ok());
   EXPECT_TRUE(HasData("US"));
 }
@@ -330,26 +329,26 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
   const std::string noSpace = ": No space left on device";
   struct Case {
     Op op;
-    int nth;
+    fs::path path;
     std::string cause;
   };
   const std::string lastUpdate = "cannot write " + where_.LastUpdateFile().string() + noSpace;
   const std::string journal = (where_.DorvaneFolder() / "lastupd.jnl").string();
   const Case cases[] = {
-      {Op::OpenReplace, 1, "cannot write the merge journal " + journal + noSpace},
-      {Op::OpenNew, 1, "cannot write " + cl.string() + noSpace},  // CL is new
-      {Op::Write, 4, "cannot write " + us.string() + noSpace},  // the journal, ZB, CL, US
-      {Op::SyncFolder, 1, "cannot flush the data files to disk" + noSpace},
-      {Op::OpenReplace, 2, lastUpdate},
-      {Op::Sync, 2, lastUpdate},
-      {Op::Rename, 2, lastUpdate},
-      {Op::Rename, 3, "cannot commit the merge journal " + journal + noSpace},  // after the journal's and lastupd's
-      {Op::List, 1, "cannot open the data folder " + where_.DataFolder().string() + noSpace},
-      {Op::Read, 3, "cannot read " + transit + noSpace},  // after the symbol file's two
+      {Op::OpenReplace, "Dorvane/.lastupd.jnl.new", "cannot write the merge journal " + journal + noSpace},
+      {Op::OpenNew, "Datafile/CL.txt", "cannot write " + cl.string() + noSpace},  // CL is new
+      {Op::Write, "Datafile/US.txt", "cannot write " + us.string() + noSpace},
+      {Op::SyncFolder, "Dorvane/Datafile", "cannot flush the data files to disk" + noSpace},
+      {Op::OpenReplace, "Dorvane/.lastupd.new", lastUpdate},
+      {Op::Sync, "Dorvane/.lastupd.new", lastUpdate},
+      {Op::Rename, "Dorvane/lastupd.txt", lastUpdate},
+      {Op::Rename, "Dorvane/lastupd.und", "cannot commit the merge journal " + journal + noSpace},
+      {Op::List, "Dorvane/Datafile", "cannot open the data folder " + where_.DataFolder().string() + noSpace},
+      {Op::Read, transit, "cannot read " + transit + noSpace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);
-    FaultyFileSystem faulty(c.op, c.nth);
+    FaultyFileSystem faulty({c.op, c.path});
     ExpectFailureChangesNothing(transit, c.cause, faulty);
   }
   // And the next run behaves as if the failed ones had not happened.
@@ -405,33 +404,48 @@ TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
     std::string name;
     std::string transit;
     Op op = Op::Any;
-    int nth = 0;
+    fs::path path;  // of the operation that fails; none when empty
     std::errc error = std::errc::permission_denied;
     std::string cause;
   };
   const Case cases[] = {
-      {"NUL bytes in thirty-seconds", nulPrice, Op::Any, 0, {},
+      {"NUL bytes in thirty-seconds", nulPrice, Op::Any, {}, {},
        std::string("row 1: price 2 \"105-\0\1\" has thirty-seconds that are not a number", 64)},
-      {"transit path that is a folder", folder.string(), Op::Any, 0, {},
+      {"transit path that is a folder", folder.string(), Op::Any, {}, {},
        "cannot open " + folder.string() + ": Is a directory"},
-      {"transit file without read permission", good, Op::OpenRead, 3, std::errc::permission_denied,
-       "cannot open " + good + denied},  // after the journal and the symbol file
-      {"read-only Dorvane folder", good, Op::OpenReplace, 1, std::errc::read_only_file_system,
-       "cannot write the merge journal " + journal + readOnly},
-      {"read-only data folder", good, Op::OpenAppend, 1, std::errc::read_only_file_system,
+      {"transit file without read permission", good, Op::OpenRead, good, std::errc::permission_denied,
+       "cannot open " + good + denied},
+      {"read-only Dorvane folder", good, Op::OpenReplace, "Dorvane/.lastupd.jnl.new",
+       std::errc::read_only_file_system, "cannot write the merge journal " + journal + readOnly},
+      {"read-only data folder", good, Op::OpenAppend, "Datafile/ZB.txt", std::errc::read_only_file_system,
        "cannot write " + DataFilePath(where_, "ZB").string() + readOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultyFileSystem faulty(c.op, c.nth, c.error);
+    FaultyFileSystem faulty =
+        c.path.empty() ? FaultyFileSystem::Counting() : FaultyFileSystem({c.op, c.path, c.error});
     ExpectFailureChangesNothing(c.transit, c.cause, faulty);
   }
 
-  FaultyFileSystem unreadable(Op::OpenRead, 2, std::errc::permission_denied);
+  FaultyFileSystem unreadable({Op::OpenRead, where_.SymbolFile(), std::errc::permission_denied});
   const UpdateResult result = Run(good, unreadable);
   EXPECT_EQ(result.Message(), "Symbol file not found!");
   EXPECT_EQ(result.cause, "cannot open " + where_.SymbolFile().string() + denied);
 }
+
+#ifndef _WIN32  // on Windows names are matched by the system, without listing
+// A Dorvane folder that can't be looked into is not taken for one without a
+// journal: the run stops before anything is read, and names it.
+TEST_F(FailedRunTest, ADorvaneFolderThatCannotBeListedIsNamed) {
+  Symbols("ZB\r\n");
+  const auto before = Snapshot(where_.DorvaneFolder());
+  FaultyFileSystem unlistable({Op::List, where_.DorvaneFolder(), std::errc::permission_denied});
+  const UpdateResult result = Run(Transit(Lines({kZb1})), unlistable);
+  EXPECT_EQ(result.Message(), "Update file not found!");
+  EXPECT_EQ(result.cause, "cannot list " + where_.DorvaneFolder().string() + ": Permission denied");
+  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
+}
+#endif
 
 }  // namespace
 }  // namespace varnick

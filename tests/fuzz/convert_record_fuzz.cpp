@@ -11,8 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string row(reinterpret_cast<const char*>(data), size);
   varnick::TransitValues values;
-  if (const auto failure = varnick::ConvertRecord(row, values)) {
-    if (failure->price < 1 || failure->price > 4 || failure->Describe().empty()) std::abort();
+  if (const auto converted = varnick::ConvertRecord(row, values); !converted) {
+    const varnick::ConvertFailure& failure = converted.error();
+    if (failure.price < 1 || failure.price > 4 || failure.Describe().empty()) std::abort();
     return 0;
   }
   std::size_t length = 0;

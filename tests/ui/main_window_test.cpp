@@ -5,10 +5,10 @@
 #include <QTest>
 #include <memory>
 
-#include "data_folder.h"
-#include "file_chooser.h"
-#include "main_window.h"
 #include "transit_rows.h"
+#include "ui/data_folder.h"
+#include "ui/main_window.h"
+#include "ui/transit_file_chooser.h"
 #include "ui_test_support.h"
 
 using namespace varnick::ui;
@@ -37,7 +37,7 @@ class MainWindowTest : public QObject {
   // A window whose drive C: is a fresh temporary folder, "on 5 January 2001".
   void Open() { OpenWith(launcher_); }
   void OpenWith(Launcher& launcher) {
-    window_ = std::make_unique<frmVarnick>(Environment{
+    window_ = std::make_unique<MainWindow>(Environment{
         .where = {QDir::toNativeSeparators(home_->path()).toStdString()},
         .today = [] { return kFifthOfJanuary2001; },
         .launcher = launcher,
@@ -50,7 +50,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<QTemporaryDir> home_;
   FakeLauncher launcher_;
   FakeDrives drives_;
-  std::unique_ptr<frmVarnick> window_;
+  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
@@ -248,6 +248,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(Progressupdate()->toolTip(), QString("0 of 1 symbol merged: no row of the transit file matched a symbol"));
   }
 
+  // Whatever the run's outcome, the wait cursor goes with it.
+  void updateRestoresTheCursor() {
+    Open();  // first start: an empty symbol file
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    for (const char* outcome : {"Update file not found!", "Update completed"}) {
+      Button("Update")->click();
+      QCOMPARE(Progressupdate()->text(), QString(outcome));
+      QVERIFY(!QApplication::overrideCursor());
+      WriteBytes(Home("quotes/08202000.txt"), "");
+    }
+  }
+
   // The tooltip holds the engine's word on the run: the same run made
   // directly on a twin of the folder gives the text to expect.
   void progressTooltipIsTheEnginesWord_data() {
@@ -311,6 +323,8 @@ class MainWindowTest : public QObject {
     QVERIFY(launcher_.started == expected);
   }
 
+  // On Windows WordPad and Notepad are started at their fixed short (8.3)
+  // paths, with the document's path after one blank.
   void classicCommandLines() {
     QCOMPARE(ClassicCommandLine({OutsideProgram::WordProcessor, "C:\\Dorvane\\Ahelpfil.rtf"}),
              QString("C:\\Progra~1\\Access~1\\WordPad.exe C:\\Dorvane\\Ahelpfil.rtf"));

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <memory>
 
-#include "main_window.h"
 #include "transit_rows.h"
+#include "ui/main_window.h"
 #include "ui_test_support.h"
 
 using namespace varnick::ui;
@@ -67,7 +67,7 @@ class MergeOrderPromptTest : public QObject {
   std::unique_ptr<QTemporaryDir> home_;
   FakeLauncher launcher_;
   FakeDrives drives_;
-  std::unique_ptr<frmVarnick> window_;
+  std::unique_ptr<MainWindow> window_;
 
  private slots:
   void init() {
@@ -75,7 +75,7 @@ class MergeOrderPromptTest : public QObject {
     WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
     WriteBytes(Home("Dorvane/Datafile/ZB.txt"), "history\r\n");
     for (const char* day : {"08182000.txt", "08212000.txt", "08222000.txt"}) WriteBytes(Home(day), kZbRow);
-    window_ = std::make_unique<frmVarnick>(Environment{
+    window_ = std::make_unique<MainWindow>(Environment{
         .where = {home_->path().toStdString()},
         .today = [] { return QDate(2000, 8, 22); },
         .launcher = launcher_,

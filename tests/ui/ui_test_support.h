@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <vector>
 
-#include "drives.h"
-#include "launcher.h"
+#include "ui/drives.h"
+#include "ui/launcher.h"
 
 namespace varnick::ui::testing {
 

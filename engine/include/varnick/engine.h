@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "varnick/file_system.h"
+#include "varnick/result.h"
+
 namespace varnick {
 
 // ---------------------------------------------------------------- messages
@@ -36,13 +39,15 @@ struct Locations {
 };
 
 // The data file of one symbol: Datafile folder, symbol, ".txt".
+std::string DataFileName(std::string_view symbol);
 std::filesystem::path DataFilePath(const Locations& where, std::string_view symbol);
 
 // File names are matched without regard to ASCII case, as on Windows: each
 // component that does not exist as written is looked up in its folder.
 // Components that match nothing are kept as written (so a new file gets
-// the name as written). On Windows the file system does this itself.
-std::filesystem::path ResolveCaseBlind(const std::filesystem::path& path);
+// the name as written). On Windows the file system does this itself. Fails
+// when a folder on the way can't be looked at.
+Result<std::filesystem::path> ResolveCaseBlind(const std::filesystem::path& path, FileSystem& fs = RealFileSystem());
 
 // A path from 8-bit text in the system code page: on Windows the ANSI code
 // page, elsewhere the bytes as they are.
@@ -69,31 +74,28 @@ DateParts SplitDateStamp(std::string_view stamp);
 
 // ------------------------------------------------------------- last update
 
-// The first data item of the last-update file, or nullopt when it can't be
-// opened or holds no item (the reason goes to `cause` when given).
-std::optional<std::string> ReadLastUpdate(const Locations& where, std::string* cause = nullptr);
+// The first data item of the last-update file; fails when it can't be
+// opened or holds no item.
+Result<std::string> ReadLastUpdate(const Locations& where);
 
 // ---------------------------------------------------------------- recovery
 
 // Rolls back a merge that was cut off (power cut, killed process) before it
-// recorded itself in the last-update file, so that the data files are as
-// they were before it. Returns true when nothing is left to roll back; on
-// false, `cause` (when given) says what could not be read or undone, and
-// nothing has been changed. RunUpdate does this itself before it starts;
-// the window calls it when it loads.
-// When it rolled a merge back, `notice` (when given) says so, naming the
-// transit file of that merge ("rolled back an interrupted merge of
-// 08202000.txt: merge it again"); otherwise it is left empty.
-bool RecoverInterruptedRun(const Locations& where, std::string* cause = nullptr, std::string* notice = nullptr);
+// committed, so that the data files are as they were before it. Succeeds
+// when nothing is left to roll back, with a notice when it rolled a merge
+// back ("rolled back an interrupted merge of 08202000.txt: merge it
+// again"), otherwise an empty one. On failure nothing has been changed.
+// RunUpdate does this itself before it starts; the window calls it when it
+// loads.
+Result<std::string> RecoverInterruptedRun(const Locations& where);
 
 // ------------------------------------------------------------ provisioning
 
 // Creates whatever is missing of the Dorvane folder's set: the folder, its
 // Datafile folder, the help and about documents (with the bytes given) and
-// an empty symbol file. Never changes a file that exists. False with
-// `cause` when something could not be created.
-bool ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument,
-                            std::string* cause = nullptr);
+// an empty symbol file. Never changes a file that exists. Fails when
+// something could not be created.
+Status ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument);
 
 // ---------------------------------------------------------------- the run
 
@@ -116,8 +118,6 @@ struct UpdateResult {
 
 // Receives each progress text of a run; the last one is the outcome.
 using Progress = std::function<void(std::string_view)>;
-
-class FileSystem;
 
 // Merges the transit file into the data files and records it in the
 // last-update file. A failed run leaves every data file and the

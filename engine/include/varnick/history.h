@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "varnick/engine.h"
+#include "varnick/result.h"
 
 namespace varnick {
 
@@ -32,10 +33,9 @@ std::optional<TransitDate> DateOfStamp(std::string_view stamp);
 std::optional<TransitDate> DateOfTransitName(std::string_view fileName);
 
 // Transit file paths ordered oldest first by the date stamps of their names;
-// paths of the same day keep their given order. When a stamp is not a real
-// date, nullopt, and `undated` (when given) is that path.
-std::optional<std::vector<std::string>> OrderByDate(std::vector<std::string> paths,
-                                                    std::string* undated = nullptr);
+// paths of the same day keep their given order. Fails, naming the path,
+// when a stamp is not a real date.
+Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths);
 
 // ------------------------------------------------------------- the guard
 
@@ -78,8 +78,7 @@ CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const std::files
 
 // The folder that stands for drive C: when none is given. On Windows "C:\";
 // elsewhere $HOME when it is set and not empty, else the user's home folder
-// from the password database, made absolute. nullopt with `cause` when
-// there is none.
-std::optional<std::filesystem::path> DefaultDriveC(std::string* cause = nullptr);
+// from the password database, made absolute. Fails when there is none.
+Result<std::filesystem::path> DefaultDriveC();
 
 }  // namespace varnick

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <memory>
 
-#include "directory_list.h"
-#include "drive_list.h"
-#include "file_chooser.h"
-#include "file_list.h"
-#include "transit_file_target.h"
+#include "ui/directory_list.h"
+#include "ui/drive_list.h"
+#include "ui/file_list.h"
+#include "ui/transit_file_chooser.h"
+#include "ui/transit_file_target.h"
 #include "ui_test_support.h"
 
 using namespace varnick::ui;
@@ -39,7 +39,7 @@ QStringList Texts(const QListWidget* list) {
 
 }  // namespace
 
-class FileChooserTest : public QObject {
+class TransitFileChooserTest : public QObject {
   Q_OBJECT
 
  private:
@@ -79,7 +79,7 @@ class FileChooserTest : public QObject {
   std::unique_ptr<QTemporaryDir> root_;
   FakeDrives drives_;
   FakeMainWindow main_;
-  std::unique_ptr<frmFGetFile3> chooser_;
+  std::unique_ptr<TransitFileChooser> chooser_;
 
  private slots:
   void init() {
@@ -91,7 +91,7 @@ class FileChooserTest : public QObject {
     drives_.roots = {Root(), Folder("usb"), Absolute("media/nodisc")};
     drives_.withoutMedium = {Absolute("media/nodisc")};
     main_ = FakeMainWindow();
-    chooser_ = std::make_unique<frmFGetFile3>(drives_, Folder("quotes"), main_);
+    chooser_ = std::make_unique<TransitFileChooser>(drives_, Folder("quotes"), main_);
     Show();
   }
   void cleanup() { chooser_.reset(); }
@@ -339,5 +339,5 @@ class FileChooserTest : public QObject {
   }
 };
 
-QTEST_MAIN(FileChooserTest)
-#include "file_chooser_test.moc"
+QTEST_MAIN(TransitFileChooserTest)
+#include "transit_file_chooser_test.moc"

@@ -1,4 +1,4 @@
-#include "file_chooser.h"
+#include "ui/transit_file_chooser.h"
 
 #include <QDir>
 #include <QLabel>
@@ -7,13 +7,13 @@
 #include <QSignalBlocker>
 #include <array>
 
-#include "control_table.h"
-#include "directory_list.h"
-#include "drive_list.h"
-#include "drives.h"
-#include "file_list.h"
-#include "message_box.h"
-#include "transit_file_target.h"
+#include "ui/control_table.h"
+#include "ui/directory_list.h"
+#include "ui/drive_list.h"
+#include "ui/drives.h"
+#include "ui/file_list.h"
+#include "ui/message_box.h"
+#include "ui/transit_file_target.h"
 
 namespace varnick::ui {
 
@@ -39,23 +39,23 @@ constexpr FormTable kForm{"frmFGetFile3", "Select Transit file", 5640, 4560, nul
 
 }  // namespace
 
-frmFGetFile3::frmFGetFile3(const Drives& drives, const QString& startFolder, TransitFileTarget& target)
+TransitFileChooser::TransitFileChooser(const Drives& drives, const QString& startFolder, TransitFileTarget& target)
     : drives_(drives), target_(target) {
-  BuildForm(*this, kForm);
-  txtFileName_ = findChild<QLineEdit*>("txtFileName");
-  lblDirName_ = findChild<QLabel*>("lblDirName");
-  drvDrive_ = findChild<DriveList*>("drvDrive");
-  dirDirectory_ = findChild<DirectoryList*>("dirDirectory");
-  filFiles_ = findChild<FileList*>("filFiles");
+  const Form form = BuildForm(*this, kForm);
+  txtFileName_ = form.Get<QLineEdit>("txtFileName");
+  lblDirName_ = form.Get<QLabel>("lblDirName");
+  drvDrive_ = form.Get<DriveList>("drvDrive");
+  dirDirectory_ = form.Get<DirectoryList>("dirDirectory");
+  filFiles_ = form.Get<FileList>("filFiles");
 
-  connect(dirDirectory_, &DirectoryList::PathChanged, this, &frmFGetFile3::OnDirectoryChange);
-  connect(filFiles_, &FileList::FileClicked, this, &frmFGetFile3::OnFileClick);
-  connect(filFiles_, &FileList::FileDoubleClicked, this, [this] {
+  connect(dirDirectory_, &DirectoryList::pathChanged, this, &TransitFileChooser::OnDirectoryChange);
+  connect(filFiles_, &FileList::fileClicked, this, &TransitFileChooser::OnFileClick);
+  connect(filFiles_, &FileList::fileDoubleClicked, this, [this] {
     OnFileClick();
     OnOK();
   });
-  connect(findChild<QPushButton*>("cmdOK"), &QPushButton::clicked, this, &frmFGetFile3::OnOK);
-  connect(findChild<QPushButton*>("cmdCancel"), &QPushButton::clicked, this, &frmFGetFile3::OnCancel);
+  connect(form.Get<QPushButton>("cmdOK"), &QPushButton::clicked, this, &TransitFileChooser::OnOK);
+  connect(form.Get<QPushButton>("cmdCancel"), &QPushButton::clicked, this, &TransitFileChooser::OnCancel);
 
   // Everything starts at the process's current drive and folder.
   const QString start = QDir::toNativeSeparators(QDir(startFolder).absolutePath());
@@ -64,14 +64,14 @@ frmFGetFile3::frmFGetFile3(const Drives& drives, const QString& startFolder, Tra
   if (!dirDirectory_->SetPath(start)) dirDirectory_->SetPath(QDir::toNativeSeparators(QDir::rootPath()));
   drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
   lblDirName_->setText(dirDirectory_->Path());
-  connect(drvDrive_, &QComboBox::currentIndexChanged, this, &frmFGetFile3::OnDriveChange);
+  connect(drvDrive_, &QComboBox::currentIndexChanged, this, &TransitFileChooser::OnDriveChange);
   txtFileName_->setFocus();
   CentreOnScreen(*this);
 }
 
-void frmFGetFile3::reject() { OnCancel(); }
+void TransitFileChooser::reject() { OnCancel(); }
 
-void frmFGetFile3::OnDriveChange() {
+void TransitFileChooser::OnDriveChange() {
   const QString drive = drvDrive_->Drive();
   if (drive.isEmpty()) return;
   if (drives_.CanOpen(drive) &&
@@ -84,15 +84,15 @@ void frmFGetFile3::OnDriveChange() {
   drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
 }
 
-void frmFGetFile3::OnDirectoryChange(const QString& path) {
+void TransitFileChooser::OnDirectoryChange(const QString& path) {
   filFiles_->SetPath(path);
   lblDirName_->setText(path);
   currentFolders_.insert(DriveOf(path, drvDrive_->Roots()), path);
 }
 
-void frmFGetFile3::OnFileClick() { txtFileName_->setText(filFiles_->SelectedFileName()); }
+void TransitFileChooser::OnFileClick() { txtFileName_->setText(filFiles_->SelectedFileName()); }
 
-void frmFGetFile3::OnOK() {
+void TransitFileChooser::OnOK() {
   const QString typed = txtFileName_->text();
   if (typed.isEmpty()) {
     ShowError(this, QStringLiteral("No file is selected!"));
@@ -105,12 +105,12 @@ void frmFGetFile3::OnOK() {
   target_.FocusTransitFile();
 }
 
-void frmFGetFile3::OnCancel() {
+void TransitFileChooser::OnCancel() {
   target_.FocusTransitFile();
   hide();
 }
 
-QString frmFGetFile3::CurrentFolderOn(const QString& drive) const {
+QString TransitFileChooser::CurrentFolderOn(const QString& drive) const {
   const QString folder = currentFolders_.value(drive);
   return !folder.isEmpty() && QDir(folder).exists() ? folder : drive;
 }

@@ -1,6 +1,6 @@
-// frmFGetFile3: the transit file chooser. The user picks a file by drive,
-// folder and name, or types a path; OK hands it to the main window. OK and
-// Cancel only hide the window, so it keeps what the user left in it.
+// The transit file chooser (the form frmFGetFile3). The user picks a file by
+// drive, folder and name, or types a path; OK hands it to the main window. OK
+// and Cancel only hide the window, so it keeps what the user left in it.
 #pragma once
 
 #include <QDialog>
@@ -17,14 +17,14 @@ class DirectoryList;
 class FileList;
 class TransitFileTarget;
 
-class frmFGetFile3 : public QDialog {
+class TransitFileChooser : public QDialog {
   Q_OBJECT
  public:
   // Loads the chooser (hidden) at `startFolder` and its drive.
-  frmFGetFile3(const Drives& drives, const QString& startFolder, TransitFileTarget& target);
+  TransitFileChooser(const Drives& drives, const QString& startFolder, TransitFileTarget& target);
 
  public slots:
-  void reject() override;  // Esc and the title bar's close control cancel
+  void reject() override;  // the title bar's close control cancels (Esc presses Cancel)
 
  private:
   void OnDriveChange();
