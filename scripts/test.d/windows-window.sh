@@ -74,18 +74,19 @@ echo "-- window tests under Wine (offscreen platform)"
 # Qt Test on Windows writes its log to the debugger, not to standard output.
 # The font folder: the offscreen platform reads fonts from a folder, here
 # Wine's own.
+test_bound=180  # seconds; each takes about 5
 for test in main_window_test transit_file_chooser_test merge_order_prompt_test control_table_test; do
   printf '   %s: ' "$test"
   log="$work/$test.log"
   failed_before=$failures
   status=0
   WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1 WINEQT_QPA_FONTDIR='Z:\usr\share\wine\fonts' \
-    bounded 180 wine "$ui_tests/$test.exe" >"$log" 2>&1 || status=$?
+    bounded "$test_bound" wine "$ui_tests/$test.exe" >"$log" 2>&1 || status=$?
   sed -i 's/\r$//' "$log"
   totals="$(grep '^Totals:' "$log" || true)"
   echo "${totals:-no totals}"
   if [ "$status" = 124 ]; then
-    fail "$test did not finish within 180 s"
+    fail "$test did not finish within $test_bound s"
   elif [ "$status" != 0 ]; then
     fail "$test ended with status $status"
   elif [[ ! "$totals" =~ ^Totals:\ [1-9][0-9]*\ passed,\ 0\ failed,\ 0\ skipped, ]]; then
