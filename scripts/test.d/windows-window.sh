@@ -65,6 +65,12 @@ echo "   $(du -h "$exe" | cut -f1), imports $dlls"
 echo "-- preparing a Wine prefix"
 bounded 300 wineboot --init >/dev/null 2>&1 || fail "wineboot did not prepare the prefix (status $?)"
 bounded 120 wineserver -w || fail "the prefix's programs did not end (status $?)"
+# Wine's own fonts (fonts-wine: MS Sans Serif, Tahoma, Marlett for the frame
+# buttons) are not given to programs by Debian's Wine 8 unless they are in
+# the prefix's font folder, as a Windows system has them. Without them a
+# program gets the host's fonts, and the first that Qt takes (DejaVu Math)
+# draws a text box's text outside the box.
+ln -s /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 end_checks
 
 echo "-- window tests under Wine (offscreen platform)"
@@ -201,6 +207,13 @@ smoke() {
   wait_for "lastupd.txt does not name 08202000.txt" holds "$drive_c/Dorvane/lastupd.txt" $'08202000.txt\r' || return 0
   sleep 0.5
   shot main-window-windows "$main"
+  # The text box shows the typed path: dark pixels inside its border (the
+  # box is at 104,136 in the client area, 193 by 25; a lone text cursor
+  # has about 15).
+  local dark
+  dark="$(bounded 30 convert "$shots/main-window-windows.png" -crop 184x17+111+162 +repage \
+    -colorspace Gray -threshold 50% -format '%[fx:round((1-mean)*w*h)]' info:)"
+  [ "$dark" -gt 60 ] || fail "the Update file box shows no text ($dark dark pixels)"
 
   echo "   Help opens Ahelpfil.rtf in WordPad"
   keys "$main" alt+h
