@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -303,9 +304,24 @@ int Run(int argc, char** argv, Output& out) {
   return options.catchUp ? CatchUp(where, options, out) : MergeAll(where, *ordered, options, out);
 }
 
+// A merge keeps each existing data file open from the moment it looks at it
+// until it has written it, so it may have thousands open at once: as many
+// as the system allows this process. (With fewer it still works, opening
+// the rest again to write them.)
+void AllowManyOpenFiles() {
+#ifndef _WIN32
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  AllowManyOpenFiles();
   Output out;
   const int status = Run(argc, argv, out);
   if (out.Finish()) return status;

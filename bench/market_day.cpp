@@ -163,11 +163,25 @@ std::string HistoryLine(int day, Random& random) {
                  random.Between(80, 140), random.Below(100000), random.Below(100000));
 }
 
+// The rows that go to the hot symbols.
+int HotRows(const DayShape& shape) {
+  return shape.hot == 0 ? 0 : static_cast<int>(static_cast<long long>(shape.rows) * shape.hotShare / 100);
+}
+
 void Check(const DayShape& shape) {
   if (shape.rows < 0 || shape.rows > 32767) throw std::invalid_argument("rows must be 0 to 32767");
   if (shape.symbols < 1 || shape.symbols > 9000) throw std::invalid_argument("symbols must be 1 to 9000");
   if (shape.rows < shape.symbols) throw std::invalid_argument("every symbol needs a row: rows >= symbols");
   if (shape.matching > shape.symbols) throw std::invalid_argument("matching must be at most symbols");
+  if (shape.hot == 0) return;
+  const int listed = shape.matching < 0 ? shape.symbols : shape.matching;
+  if (shape.hot < 0 || shape.hot > listed) throw std::invalid_argument("hot must be 0 to the listed symbols with rows");
+  if (shape.hotShare < 0 || shape.hotShare > 100) throw std::invalid_argument("the hot share must be 0 to 100");
+  const int hotRows = HotRows(shape);
+  if (hotRows < shape.hot) throw std::invalid_argument("every hot symbol needs a row: raise the hot share");
+  if (shape.hot == shape.symbols && hotRows < shape.rows) {
+    throw std::invalid_argument("the rows beyond the hot share need a symbol that is not hot");
+  }
 }
 
 }  // namespace
@@ -189,10 +203,18 @@ MarketDay GenerateMarketDay(const DayShape& shape) {
   std::vector<Instrument> instruments;
   for (int i = 0; i < shape.symbols; ++i) instruments.push_back(MakeInstrument(names[static_cast<std::size_t>(i)], random));
 
+  // The hot symbols, the first `shape.hot` (all listed), share the first
+  // hotRows rows, each at least once; the rest go to the other symbols,
+  // every one of them once while rows last, the others anywhere among them.
+  const int hotRows = HotRows(shape);
+  const int cold = shape.symbols - shape.hot;
   std::vector<int> rowSymbol(static_cast<std::size_t>(shape.rows));
-  for (int i = 0; i < shape.rows; ++i) {
-    // Every symbol at least once, the other rows anywhere.
-    rowSymbol[static_cast<std::size_t>(i)] = i < shape.symbols ? i : random.Below(shape.symbols);
+  for (int i = 0; i < hotRows; ++i) {
+    rowSymbol[static_cast<std::size_t>(i)] = i < shape.hot ? i : random.Below(shape.hot);
+  }
+  for (int i = hotRows; i < shape.rows; ++i) {
+    const int j = i - hotRows;
+    rowSymbol[static_cast<std::size_t>(i)] = shape.hot + (j < cold ? j : random.Below(cold));
   }
   Shuffle(rowSymbol, random);
 

@@ -16,9 +16,15 @@ namespace varnick::bench {
 struct DayShape {
   std::uint64_t seed = 1;
   int rows = 32767;     // rows of the transit file
-  int symbols = 500;    // distinct symbols in the transit file; also the symbol file's length
+  int symbols = 500;    // distinct symbols in the transit file (fewer when hot ones leave too few
+                        // rows for the others); also the symbol file's length
   int matching = -1;    // how many listed symbols have rows; -1 for all of them
   int historyLines = 8; // lines already in each existing data file
+  // Hot symbols: the first `hot` listed symbols take `hotShare` percent of
+  // the rows; the other symbols get one row each while the rest of the rows
+  // last (so with few rows left some get none), then any further rows.
+  int hot = 0;
+  int hotShare = 90;
 };
 
 struct DataFile {

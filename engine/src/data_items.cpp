@@ -14,13 +14,20 @@ void DataItemReader::ConsumeDelimiter() {
 }
 
 DataItemReader::Status DataItemReader::ReadDataItem(std::string& item) {
+  std::string_view view;
+  const Status status = ReadDataItem(view);
+  if (status == Status::Ok) item.assign(view);
+  return status;
+}
+
+DataItemReader::Status DataItemReader::ReadDataItem(std::string_view& item) {
   if (AtEnd()) return Status::AtEnd;
   while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
 
   if (pos_ < text_.size() && text_[pos_] == '"') {
     const std::size_t close = text_.find('"', pos_ + 1);
     if (close == std::string_view::npos) return Status::UnterminatedQuote;
-    item.assign(text_.substr(pos_ + 1, close - pos_ - 1));
+    item = text_.substr(pos_ + 1, close - pos_ - 1);
     // Whatever stands between the closing quote and the next comma or line
     // end is not part of any item.
     pos_ = text_.find_first_of(kDelimiters, close + 1);
@@ -33,8 +40,8 @@ DataItemReader::Status DataItemReader::ReadDataItem(std::string& item) {
   if (end == std::string_view::npos) end = text_.size();
   std::string_view raw = text_.substr(pos_, end - pos_);
   const std::size_t last = raw.find_last_not_of(' ');
-  raw = last == std::string_view::npos ? std::string_view{} : raw.substr(0, last + 1);
-  item.assign(raw);
+  raw = raw.substr(0, last == std::string_view::npos ? 0 : last + 1);  // still a part of the text when empty
+  item = raw;
   pos_ = end;
   ConsumeDelimiter();
   return Status::Ok;

@@ -21,6 +21,8 @@ class DataItemReader {
   explicit DataItemReader(std::string_view text) : text_(text) {}
 
   bool AtEnd() const { return pos_ >= text_.size(); }
+  // The item is a part of the text.
+  Status ReadDataItem(std::string_view& item);
   Status ReadDataItem(std::string& item);
 
  private:

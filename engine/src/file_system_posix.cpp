@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <set>
 
 #include "varnick/file_system.h"
 
@@ -16,28 +20,43 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 int Fd(FileHandle file) { return static_cast<int>(file); }
 
-// Opens the file; a folder is refused, and so, when `plainOnly` is set, is
-// anything else but a plain file (a FIFO, a device).
-std::error_code Open(const std::filesystem::path& path, int flags, FileHandle& out, bool plainOnly = false) {
-  out = kNoFile;
-  int fd;
+// Opens `path` relative to the folder `at` (AT_FDCWD: the current folder).
+std::error_code OpenAt(int at, const char* path, int flags, int& out) {
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return LastError();
+    out = ::openat(at, path, flags | O_CLOEXEC, 0666);
+  } while (out < 0 && errno == EINTR);
+  return out < 0 ? LastError() : std::error_code{};
+}
+
+// Opens a file for writing. A folder needs no check: opening one for
+// writing fails with EISDIR.
+std::error_code OpenForWriting(int at, const char* path, int flags, FileHandle& out) {
+  out = kNoFile;
+  int fd = -1;
+  if (std::error_code error = OpenAt(at, path, flags, fd)) return error;
+  out = fd;
+  return {};
+}
+
+// Opens a plain file for reading; anything else is refused.
+std::error_code OpenPlain(const char* path, int flags, FileHandle& out, std::uint64_t* size = nullptr) {
+  out = kNoFile;
+  int fd = -1;
+  if (std::error_code error = OpenAt(AT_FDCWD, path, flags, fd)) return error;
   struct stat info {};
   std::error_code error;
   if (::fstat(fd, &info) != 0) {
-    error = plainOnly ? LastError() : std::error_code{};
+    error = LastError();
   } else if (S_ISDIR(info.st_mode)) {
     error = std::make_error_code(std::errc::is_a_directory);
-  } else if (plainOnly && !S_ISREG(info.st_mode)) {
+  } else if (!S_ISREG(info.st_mode)) {
     error = make_error_code(FileError::NotRegular);
   }
   if (error) {
     ::close(fd);
     return error;
   }
+  if (size) *size = static_cast<std::uint64_t>(info.st_size);
   out = fd;
   return {};
 }
@@ -53,12 +72,28 @@ void SyncParent(const std::filesystem::path& path) {
   }
 }
 
+// Stat of `path` relative to the folder `at`.
+std::error_code StatAt(int at, const char* path, FileInfo& out) {
+  out = {};
+  struct stat info {};
+  if (::fstatat(at, path, &info, 0) != 0) {
+    if (errno != ENOENT) return LastError();
+    out.danglingLink = ::fstatat(at, path, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return {};
+  }
+  out.exists = true;
+  out.writable = ::faccessat(at, path, W_OK, 0) == 0;
+  out.regular = S_ISREG(info.st_mode);
+  out.size = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
 class PosixFileSystem final : public FileSystem {
  public:
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is then
   // refused as not a plain file.
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
-    return Open(path, O_RDONLY | O_NONBLOCK, out, true);
+    return OpenPlain(path.c_str(), O_RDONLY | O_NONBLOCK, out);
   }
 
   std::error_code Size(FileHandle file, std::uint64_t& out) override {
@@ -78,16 +113,14 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) override {
-    return Open(path, O_WRONLY | O_APPEND | O_CREAT, out);
-  }
-
   std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    return Open(path, O_WRONLY | O_CREAT | O_EXCL, out);
+    return OpenForWriting(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, out);
   }
 
+  // O_NONBLOCK: a FIFO put in a file's place fails at once rather than
+  // waiting for a reader.
   std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
-    return Open(path, O_WRONLY | O_TRUNC | O_CREAT, out);
+    return OpenForWriting(AT_FDCWD, path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_NONBLOCK, out);
   }
 
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
@@ -103,6 +136,33 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
+  std::error_code WritePieces(FileHandle file, std::span<const std::string_view> pieces) override {
+    constexpr std::size_t kMostAtOnce = IOV_MAX < 1024 ? IOV_MAX : 1024;
+    iovec vectors[kMostAtOnce];
+    while (!pieces.empty()) {
+      const std::size_t count = std::min(pieces.size(), kMostAtOnce);
+      for (std::size_t i = 0; i < count; ++i) {
+        vectors[i] = {const_cast<char*>(pieces[i].data()), pieces[i].size()};
+      }
+      const ssize_t n = ::writev(Fd(file), vectors, static_cast<int>(count));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      // A short write leaves the rest of a piece, and the pieces after it.
+      auto left = static_cast<std::size_t>(n);
+      std::size_t done = 0;
+      while (done < count && left >= pieces[done].size()) left -= pieces[done++].size();
+      if (done < count && left > 0) {
+        const std::string_view rest = pieces[done].substr(left);
+        if (std::error_code error = Write(file, rest.data(), rest.size())) return error;
+        ++done;
+      }
+      pieces = pieces.subspan(done);
+    }
+    return {};
+  }
+
   std::error_code Sync(FileHandle file) override {
     return ::fsync(Fd(file)) == 0 ? std::error_code{} : LastError();
   }
@@ -112,34 +172,72 @@ class PosixFileSystem final : public FileSystem {
     return ::close(Fd(file)) == 0 || errno == EINTR ? std::error_code{} : LastError();
   }
 
-  std::error_code SyncFolder(const std::filesystem::path& folder) override {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return LastError();
+  std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
+    out = kNoFile;
+    int fd = -1;
+    if (std::error_code error = OpenAt(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY, fd)) return error;
+    out = fd;
+    return {};
+  }
+
+  std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) override {
+    return StatAt(Fd(folder), name.c_str(), out);
+  }
+
+  // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
+  // waiting for one.
+  std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+                               std::uint64_t& size) override {
+    out = kNoFile;
+    int fd = -1;
+    std::error_code error = OpenAt(Fd(folder), name.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK, fd);
+    if (error == std::errc::no_such_device_or_address) return make_error_code(FileError::NotRegular);
+    if (error) return error;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      error = LastError();
+    } else if (!S_ISREG(info.st_mode)) {
+      error = make_error_code(FileError::NotRegular);
+    }
+    if (error) {
+      ::close(fd);
+      return error;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    out = fd;
+    return {};
+  }
+
+  std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) override {
+    return OpenForWriting(Fd(folder), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, out);
+  }
+
+  // One flush per file system: on Linux one flush of a whole file system
+  // costs far less than one per file.
+  std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
+    std::set<dev_t> flushed;
+    for (const std::filesystem::path& folder : folders) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) return LastError();
+      struct stat info {};
+      int result = ::fstat(fd, &info);
+      if (result == 0 && flushed.insert(info.st_dev).second) {
 #ifdef __linux__
-    // One flush of the whole file system costs far less than one per file.
-    const int result = ::syncfs(fd);
+        result = ::syncfs(fd);
 #else
-    ::sync();
-    const int result = ::fsync(fd);
+        ::sync();
+        result = ::fsync(fd);
 #endif
-    const std::error_code error = result == 0 ? std::error_code{} : LastError();
-    ::close(fd);
-    return error;
+      }
+      const std::error_code error = result == 0 ? std::error_code{} : LastError();
+      ::close(fd);
+      if (error) return error;
+    }
+    return {};
   }
 
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
-    out = {};
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-      if (errno != ENOENT) return LastError();
-      out.danglingLink = ::lstat(path.c_str(), &info) == 0;
-      return {};
-    }
-    out.exists = true;
-    out.writable = ::access(path.c_str(), W_OK) == 0;
-    out.regular = S_ISREG(info.st_mode);
-    out.size = static_cast<std::uint64_t>(info.st_size);
-    return {};
+    return StatAt(AT_FDCWD, path.c_str(), out);
   }
 
   std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -106,13 +107,6 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  // Append-only access: every write goes to the end of the file.
-  std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) override {
-    const std::error_code error = Open(path, FILE_GENERIC_WRITE & ~FILE_WRITE_DATA, OPEN_ALWAYS, 0, out);
-    if (!error) Written(path);
-    return error;
-  }
-
   std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
     const std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, 0, out);
     if (!error) Written(path);
@@ -136,24 +130,80 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
+  std::error_code WritePieces(FileHandle file, std::span<const std::string_view> pieces) override {
+    for (const std::string_view piece : pieces) {
+      if (std::error_code error = Write(file, piece.data(), piece.size())) return error;
+    }
+    return {};
+  }
+
   std::error_code Sync(FileHandle file) override {
     return ::FlushFileBuffers(Native(file)) ? std::error_code{} : LastError();
   }
 
   std::error_code Close(FileHandle file) override {
+    {
+      const std::lock_guard lock(mutex_);
+      folders_.erase(file);
+    }
     return ::CloseHandle(Native(file)) ? std::error_code{} : LastError();
   }
 
+  // A handle on the folder keeps it from being removed or renamed while it
+  // is open; the operations in it go by its path.
+  std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
+    out = kNoFile;
+    const HANDLE handle =
+        ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ::CloseHandle(handle);
+      return std::make_error_code(std::errc::not_a_directory);
+    }
+    out = reinterpret_cast<FileHandle>(handle);
+    const std::lock_guard lock(mutex_);
+    folders_[out] = folder;
+    return {};
+  }
+
+  std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) override {
+    return Stat(In(folder, name), out);
+  }
+
+  // Append-only access: every write goes to the end of the file.
+  std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+                               std::uint64_t& size) override {
+    const std::filesystem::path path = In(folder, name);
+    std::error_code error = Open(path, FILE_GENERIC_WRITE & ~FILE_WRITE_DATA, OPEN_EXISTING, 0, out);
+    if (!error) error = Size(out, size);
+    if (error) {
+      if (out != kNoFile) ::CloseHandle(Native(out));
+      out = kNoFile;
+      return error;
+    }
+    Written(path);
+    return {};
+  }
+
+  std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) override {
+    return OpenNew(In(folder, name), out);
+  }
+
   // Windows can flush a whole volume only for an administrator, so every
-  // file written or truncated under `folder` since the last call is flushed
-  // on its own.
-  // The folder's entries are file system metadata, which NTFS journals.
-  std::error_code SyncFolder(const std::filesystem::path& folder) override {
+  // file written or truncated in these folders since the last call is
+  // flushed on its own.
+  // The folders' entries are file system metadata, which NTFS journals.
+  std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
+    for (const std::filesystem::path& folder : folders) {
+      if (!IsFolder(folder)) return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
     std::set<std::filesystem::path> files;
     {
       const std::lock_guard lock(mutex_);
       for (auto it = unflushed_.begin(); it != unflushed_.end();) {
-        if (it->parent_path() == folder) {
+        if (std::find(folders.begin(), folders.end(), it->parent_path()) != folders.end()) {
           files.insert(*it);
           it = unflushed_.erase(it);
         } else {
@@ -254,8 +304,15 @@ class WindowsFileSystem final : public FileSystem {
     unflushed_.insert(path);
   }
 
+  std::filesystem::path In(FileHandle folder, const std::filesystem::path& name) {
+    const std::lock_guard lock(mutex_);
+    const auto found = folders_.find(folder);
+    return found == folders_.end() ? name : found->second / name;
+  }
+
   std::mutex mutex_;
-  std::set<std::filesystem::path> unflushed_;  // changed but not flushed yet
+  std::set<std::filesystem::path> unflushed_;            // changed but not flushed yet
+  std::map<FileHandle, std::filesystem::path> folders_;  // open folders and their paths
 };
 
 }  // namespace

@@ -3,24 +3,21 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <new>
 #include <cstring>
+#include <new>
 
 namespace varnick {
+namespace {
 
-void AppendRecord(std::string& out, const DateParts& date, const TransitValues& values) {
-  // Put together in one buffer and appended in one step: the run formats
-  // every matched row, and a dozen separate appends cost more than the
-  // conversion itself. The line fits the stack buffer unless the date
-  // parts are far longer than a date stamp makes them.
+std::size_t RecordSize(const DateParts& date, const TransitValues& values) {
   std::size_t size = date.month.size() + date.day.size() + date.year.size() + values.value5.size() +
                      values.value6.size() + 2 + 6 + 2;  // two slashes, six commas, CR LF
   for (const PriceText& price : values.prices) size += price.size();
-  std::array<char, 256> onStack;
-  std::string onHeap;
-  char* const line = size <= onStack.size() ? onStack.data() : (onHeap.resize(size), onHeap.data());
+  return size;
+}
 
-  char* at = line;
+// Writes the line at `at`, which has room for RecordSize bytes.
+void PutRecord(char* at, const DateParts& date, const TransitValues& values) {
   const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
   put(date.month);
   *at++ = '/';
@@ -37,7 +34,14 @@ void AppendRecord(std::string& out, const DateParts& date, const TransitValues& 
   put(values.value6);
   *at++ = '\r';
   *at++ = '\n';
-  out.append(line, size);
+}
+
+}  // namespace
+
+void AppendRecord(std::string& out, const DateParts& date, const TransitValues& values) {
+  const std::size_t start = out.size();
+  out.resize(start + RecordSize(date, values));
+  PutRecord(out.data() + start, date, values);
 }
 
 std::string FormatRecord(const DateParts& date, const TransitValues& values) {
@@ -69,13 +73,21 @@ RecordStore::Segment* RecordStore::NewSegment(std::size_t capacity) {
   return segment;
 }
 
+// The run formats every matched row: a record is written straight into its
+// segment when it fits there, and only otherwise put together aside.
 void RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& values) {
-  line_.clear();
-  AppendRecord(line_, date, values);
-  chain.bytes += line_.size();
+  const std::size_t size = RecordSize(date, values);
+  chain.bytes += size;
+  Segment* last = chain.last;
+  if (last && last->capacity - last->size >= size) {
+    PutRecord(last->bytes() + last->size, date, values);
+    last->size += static_cast<std::uint32_t>(size);
+    return;
+  }
+  line_.resize(size);
+  PutRecord(line_.data(), date, values);
   std::string_view rest = line_;
   while (!rest.empty()) {
-    Segment* last = chain.last;
     if (!last || last->size == last->capacity) {
       Segment* next = NewSegment(last ? std::min(std::size_t{2} * last->capacity, kLargestSegment) : kFirstSegment);
       (last ? last->next : chain.first) = next;
@@ -88,8 +100,9 @@ void RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& 
   }
 }
 
-void RecordStore::AppendChain(const Chain& chain, std::string& out) {
-  for (Segment* segment = chain.first; segment; segment = segment->next) out.append(segment->bytes(), segment->size);
+void RecordStore::AddPieces(const Chain& chain, std::vector<std::string_view>& out) {
+  for (Segment* segment = chain.first; segment; segment = segment->next)
+    out.emplace_back(segment->bytes(), segment->size);
 }
 
 }  // namespace varnick

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert_record.h"
@@ -35,8 +36,8 @@ class RecordStore {
 
   // Formats the record and adds it to the end of `chain`.
   void Add(Chain& chain, const DateParts& date, const TransitValues& values);
-  // Appends the records of `chain` to `out`.
-  static void AppendChain(const Chain& chain, std::string& out);
+  // Adds the records of `chain` to `out` as pieces, to be written at once.
+  static void AddPieces(const Chain& chain, std::vector<std::string_view>& out);
 
  private:
   static constexpr std::size_t kFirstBlockSize = std::size_t{256} << 10;

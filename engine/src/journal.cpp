@@ -44,27 +44,41 @@ class JournalParser {
   explicit JournalParser(std::string_view text) : rest_(text) {}
 
   bool Literal(std::string_view expected) {
-    if (!rest_.starts_with(expected)) return false;
+    if (!rest_.starts_with(expected)) {
+      starved_ = starved_ || expected.starts_with(rest_);
+      return false;
+    }
     rest_.remove_prefix(expected.size());
     return true;
   }
   bool Number(std::uint64_t& out) {
     const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + rest_.size(), out);
-    if (error != std::errc() || end == rest_.data()) return false;
+    if (error != std::errc() || end == rest_.data()) {
+      starved_ = starved_ || rest_.empty();
+      return false;
+    }
     rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
     return true;
   }
   bool Field(std::string_view& out) {
     std::uint64_t size = 0;
-    if (!Number(size) || !Literal(":") || size > rest_.size()) return false;
+    if (!Number(size) || !Literal(":")) return false;
+    if (size > rest_.size()) {
+      starved_ = true;
+      return false;
+    }
     out = rest_.substr(0, static_cast<std::size_t>(size));
     rest_.remove_prefix(static_cast<std::size_t>(size));
     return true;
   }
   bool AtEnd() const { return rest_.empty(); }
+  // Whether a step failed only because the text ended: it is the start of
+  // a journal.
+  bool starved() const { return starved_; }
 
  private:
   std::string_view rest_;
+  bool starved_ = false;
 };
 
 Status CheckFile(FileSystem& fs, const fs::path& folder, const Journal::File& file) {
@@ -209,12 +223,13 @@ std::string EncodeJournal(const Journal& journal) {
   return out;
 }
 
-Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
-  JournalParser in(text);
-  Journal journal;
+namespace {
+
+// Reads a journal's fields; false when the text is not a whole journal.
+bool ParseJournal(JournalParser& in, Journal& journal, bool& version1) {
   std::string_view field;
-  const bool version1 = in.Literal(kHeaderVersion1);
-  if (!version1 && !in.Literal(kHeader)) return Failure{"it is not a merge journal of this version"};
+  version1 = in.Literal(kHeaderVersion1);
+  if (!version1 && !in.Literal(kHeader)) return false;
   bool ok = true;
   if (!version1) {
     ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
@@ -246,16 +261,45 @@ Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
     journal.files.push_back(std::move(file));
   }
   std::uint64_t count = 0;
-  ok = ok && in.Literal("end ") && in.Number(count) && in.Literal("\n") && in.AtEnd() &&
-       count == journal.files.size();
-  if (!ok) return Failure{"it is damaged or incomplete"};
+  return ok && in.Literal("end ") && in.Number(count) && in.Literal("\n") && in.AtEnd() &&
+         count == journal.files.size();
+}
+
+}  // namespace
+
+Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
+  JournalParser in(text);
+  Journal journal;
+  bool version1 = false;
+  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion1)) {
+    return Failure{"it is not a merge journal of this version"};
+  }
+  if (!ParseJournal(in, journal, version1)) return Failure{"it is damaged or incomplete"};
   if (Status entries = CheckEntries(journal, folder, version1); !entries) return entries.error();
   return journal;
 }
 
+bool IsUnfinishedJournal(std::string_view text) {
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  JournalParser in(text);
+  Journal journal;
+  bool version1 = false;
+  return !ParseJournal(in, journal, version1) && in.starved();
+}
+
+// Written in place and flushed with its folder's entries, before any
+// append: a journal cut short here means no file was touched yet.
 Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal) {
-  const std::error_code error = ReplaceDurably(fs, places.journal, places.JournalTemporary(), EncodeJournal(journal));
-  if (error) return Cannot("write the merge journal", places.journal, error);
+  bool created = false;
+  std::error_code error = PutBytes(fs, &FileSystem::OpenNew, places.journal, EncodeJournal(journal), false, &created);
+  if (!error) {
+    const fs::path folder[] = {places.journal.parent_path()};
+    error = fs.SyncFolders(folder);
+  }
+  if (error) {
+    if (created) fs.Remove(places.journal);
+    return Cannot("write the merge journal", places.journal, error);
+  }
   return {};
 }
 
@@ -268,8 +312,9 @@ Status RollBack(FileSystem& fs, const fs::path& folder, const Journal& journal) 
     if (Status restored = RestoreFile(fs, folder, file); !restored) return restored;
     if (!file.created) truncatedFolders.insert(ResolveEntry(folder, file.path).parent_path());
   }
-  for (const fs::path& folder : truncatedFolders) {
-    if (std::error_code error = fs.SyncFolder(folder)) return Cannot("flush", folder, error);
+  if (!truncatedFolders.empty()) {
+    const std::vector<fs::path> folders(truncatedFolders.begin(), truncatedFolders.end());
+    if (std::error_code error = fs.SyncFolders(folders)) return Cannot("flush", folders.front(), error);
   }
   return RestoreLastUpdate(fs, folder, journal);
 }
@@ -319,6 +364,10 @@ Result<std::string> RollBackLeftovers(FileSystem& fs, const Places& places) {
     return fail("cannot read it: " + error.message());
   }
   const Result<Journal> journal = DecodeJournal(text, places.dorvane);
+  if (!journal && IsUnfinishedJournal(text)) {
+    if (std::error_code error = fs.Remove(path)) return fail("cannot remove it: " + error.message());
+    return std::string("an interrupted merge had changed nothing: merge it again");
+  }
   if (!journal) return fail(journal.error().cause);
   if (Status undone = RollBack(fs, places.dorvane, *journal); !undone) return fail(undone.error().cause);
   if (std::error_code error = fs.Remove(path)) return fail("cannot remove it: " + error.message());

@@ -58,8 +58,15 @@ std::string EncodeJournal(const Journal& journal);
 // path: it is taken when every one lies in `folder`.
 Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder);
 
-// Writes the journal durably, in one step.
+// Writes the journal and makes it durable. It is written in place, so a
+// journal cut short can be found: see IsUnfinishedJournal.
 Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal);
+
+// Whether the text is the start of a journal whose writing was cut off,
+// perhaps followed by zeros where the rest never reached the disk. Such a
+// journal was never made durable, so the merge it began had not yet
+// touched a file.
+bool IsUnfinishedJournal(std::string_view text);
 
 // Puts every file the journal names back as it was before the merge. It
 // first checks that it can (every file it appended to is still at least as

@@ -71,7 +71,7 @@ Result<fs::path> WritableLastUpdate(FileSystem& fs, const Places& places) {
 }
 
 Status WriteLastUpdate(FileSystem& fs, const fs::path& target, std::string_view stamp) {
-  const std::error_code error = ReplaceDurably(fs, target, LastUpdateTemporary(target), LastUpdateLine(stamp));
+  const std::error_code error = PutBytes(fs, &FileSystem::OpenReplace, target, LastUpdateLine(stamp));
   if (error) return Cannot("write", target, error);
   return {};
 }

@@ -25,10 +25,9 @@ Result<std::filesystem::path> LastUpdateTarget(const std::filesystem::path& fold
 // not write.
 Result<std::filesystem::path> WritableLastUpdate(FileSystem& fs, const Places& places);
 
-// Replaces `target` (as WritableLastUpdate found it) with the line stamp +
-// ".txt" in one step: the new content goes to a temporary file in the same
-// folder, is made durable, and then takes the file's place. On failure the
-// file is as it was.
+// Rewrites `target` (as WritableLastUpdate found it) in place with the line
+// stamp + ".txt". Neither in one step nor durable: a merge does it while
+// its journal holds the old bytes, and flushes it with the data files.
 Status WriteLastUpdate(FileSystem& fs, const std::filesystem::path& target, std::string_view stamp);
 
 // The line that records the merge of the transit file with this stamp.

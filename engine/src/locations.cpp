@@ -46,17 +46,24 @@ fs::path PathFromText(std::string_view text) {
 #endif
 }
 
-CaseBlindIndex::CaseBlindIndex(std::vector<std::string> names) {
-  byLowerName_.reserve(names.size());
-  for (std::string& name : names) {
-    auto [slot, isNew] = byLowerName_.try_emplace(AsciiLower(name), name);
-    if (!isNew && name < slot->second) slot->second = std::move(name);
+CaseBlindMatcher::CaseBlindMatcher(const std::vector<std::string_view>& wanted) {
+  slotOfWanted_.reserve(wanted.size());
+  for (const std::string_view name : wanted) {
+    slotOfWanted_.push_back(slotOf_.try_emplace(AsciiLower(name), slotOf_.size()).first->second);
   }
+  matches_.resize(slotOf_.size());
 }
 
-const std::string* CaseBlindIndex::Find(std::string_view name) const {
-  const auto found = byLowerName_.find(AsciiLower(name));
-  return found == byLowerName_.end() ? nullptr : &found->second;
+void CaseBlindMatcher::Offer(std::string_view entry) {
+  const auto found = slotOf_.find(AsciiLower(entry));
+  if (found == slotOf_.end()) return;
+  std::optional<std::string>& match = matches_[found->second];
+  if (!match || entry < *match) match = std::string(entry);
+}
+
+const std::string* CaseBlindMatcher::Match(std::size_t i) const {
+  const std::optional<std::string>& match = matches_[slotOfWanted_[i]];
+  return match ? &*match : nullptr;
 }
 
 #ifndef _WIN32
@@ -68,15 +75,19 @@ Result<bool> Exists(FileSystem& fs, const fs::path& path) {
   return info.exists || info.danglingLink;
 }
 
-// The entries of `folder`, for a lookup without regard to case; none when
-// the folder does not exist.
-Result<CaseBlindIndex> ListCaseBlind(FileSystem& fs, const fs::path& folder) {
+// The entries of `folder` that match `wanted` but for case; none when the
+// folder does not exist.
+Result<CaseBlindMatcher> ListCaseBlind(FileSystem& fs, const fs::path& folder,
+                                       const std::vector<std::string_view>& wanted) {
   std::vector<std::string> names;
-  const std::error_code error = fs.List(folder.empty() ? fs::path(".") : folder, names);
+  const fs::path listed = folder.empty() ? fs::path(".") : folder;
+  const std::error_code error = fs.List(listed, names);
   if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
-    return Cannot("list", folder.empty() ? fs::path(".") : folder, error);
+    return Cannot("list", listed, error);
   }
-  return CaseBlindIndex(std::move(names));
+  CaseBlindMatcher matcher(wanted);
+  for (const std::string& name : names) matcher.Offer(name);
+  return matcher;
 }
 
 }  // namespace
@@ -101,9 +112,10 @@ Result<fs::path> ResolveCaseBlind(const fs::path& path, FileSystem& fs) {
       Result<bool> exists = Exists(fs, next);
       if (!exists) return exists.error();
       if (!*exists) {
-        const Result<CaseBlindIndex> index = ListCaseBlind(fs, resolved);
-        if (!index) return index.error();
-        if (const std::string* match = index->Find(part.string())) {
+        const std::string name = part.string();
+        const Result<CaseBlindMatcher> listing = ListCaseBlind(fs, resolved, {name});
+        if (!listing) return listing.error();
+        if (const std::string* match = listing->Match(0)) {
           next = resolved / *match;
         } else {
           searching = false;
@@ -131,14 +143,16 @@ Result<Places> FindPlaces(FileSystem& fs, const Locations& where) {
   places.journal = places.dorvane / "lastupd.jnl";
   places.undoRecord = places.dorvane / "lastupd.und";
 #ifndef _WIN32
-  std::optional<Result<CaseBlindIndex>> listing;
-  for (fs::path* place : {&places.journal, &places.undoRecord}) {
+  const std::string names[] = {places.journal.filename().string(), places.undoRecord.filename().string()};
+  std::optional<Result<CaseBlindMatcher>> listing;
+  for (std::size_t i = 0; fs::path* place : {&places.journal, &places.undoRecord}) {
+    const std::size_t wanted = i++;
     const Result<bool> exists = Exists(fs, *place);
     if (!exists) return exists.error();
     if (*exists) continue;
-    if (!listing) listing.emplace(ListCaseBlind(fs, places.dorvane));
+    if (!listing) listing.emplace(ListCaseBlind(fs, places.dorvane, {names[0], names[1]}));
     if (!*listing) return listing->error();
-    if (const std::string* match = (*listing)->Find(place->filename().string())) *place = places.dorvane / *match;
+    if (const std::string* match = (*listing)->Match(wanted)) *place = places.dorvane / *match;
   }
 #endif
   return places;

@@ -1,8 +1,13 @@
 #include "text_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace varnick {
 
@@ -29,14 +34,22 @@ bool LineReader::Fill() {
 
 namespace {
 
-// The first CR or LF in [from, to), or null. The LF search is bounded by
-// the first CR, so that text with CR line ends is not scanned again for
-// every line.
+// The first CR or LF in [from, to), or null: one pass that looks at
+// sixteen bytes at a time where the processor can.
 const char* FindLineEnd(const char* from, const char* to) {
-  const auto* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
-  const char* lfLimit = cr ? cr : to;
-  const auto* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(lfLimit - from)));
-  return lf ? lf : cr;
+#ifdef __SSE2__
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; to - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (ends != 0) return from + std::countr_zero(static_cast<unsigned>(ends));
+  }
+#endif
+  for (; from != to; ++from) {
+    if (*from == '\r' || *from == '\n') return from;
+  }
+  return nullptr;
 }
 
 }  // namespace

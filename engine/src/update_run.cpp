@@ -10,6 +10,8 @@
 // were.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "data_items.h"
 #include "format_record.h"
 #include "journal.h"
+#include "key_table.h"
 #include "last_update.h"
 #include "open_file.h"
 #include "symbol_name.h"
@@ -45,44 +48,59 @@ namespace {
 constexpr int kMaxRows = 32767;  // the row counter is a 16-bit signed integer
 constexpr std::size_t kKeyWidth = 4;
 
-// A distinct symbol that can match rows: its data file's new lines.
+// A distinct symbol that matched rows: its data file's new lines.
 struct SymbolRows {
   RecordStore::Chain records;
-  int firstRow = 0;  // first matching row, counted from 1; 0 when none
+  int firstRow = 0;   // first matching row, counted from 1
   int failedRow = 0;  // first row that can't be converted; 0 when none
-  std::size_t rowCount = 0;
-  std::string failure;
+  std::uint32_t rowCount = 0;
 };
 
 // One item of the symbol file, in file order.
 struct SymbolEntry {
-  std::string symbol;
-  SymbolRows* rows = nullptr;  // null when the symbol can never match
+  // Where it stands in the symbol file's text.
+  std::uint32_t offset = 0;
+  std::uint32_t size = 0;
 };
 
 // A data file that the run appends to.
 struct Target {
   std::string name;  // in the data folder: as on disk when it exists, else as written
-  std::vector<const SymbolRows*> pieces;  // appended in this order
+  // Its rows, appended in this order: pieces_[firstPiece, firstPiece + pieceCount).
+  std::uint32_t firstPiece = 0;
+  std::uint32_t pieceCount = 0;
   bool existed = false;
   std::uint64_t sizeBefore = 0;
+  // An existing file is opened when the run first looks at it and written
+  // through that handle; kNoFile until then, and when the system had no
+  // handle to spare (it is opened again to be written).
+  FileHandle file = kNoFile;
 };
 
-// The first four characters of a row without trailing blanks, packed with
-// their length into one number.
-std::uint64_t PackKey(std::string_view key) {
-  std::uint64_t packed = key.size();
-  for (const char c : key) packed = (packed << 8) | static_cast<unsigned char>(c);
+// A row's key: its first four characters as one number, blanks put in
+// where it has fewer. Trailing blanks don't count: "ZB", "ZB  " and a row
+// that starts "ZB  " have one key.
+std::uint32_t KeyOf(std::string_view text) {
+  char key[kKeyWidth] = {' ', ' ', ' ', ' '};
+  if (!text.empty()) std::memcpy(key, text.data(), std::min(text.size(), kKeyWidth));
+  std::uint32_t packed = 0;
+  std::memcpy(&packed, key, kKeyWidth);
   return packed;
 }
 
-std::string_view RowKey(std::string_view row) {
-  std::string_view key = row.substr(0, kKeyWidth);
-  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-  return key;
+// The same without regard to ASCII case.
+std::uint32_t KeyIgnoringCase(std::string_view text) {
+  char lower[kKeyWidth];
+  const std::size_t size = std::min(text.size(), kKeyWidth);
+  for (std::size_t i = 0; i < size; ++i) lower[i] = AsciiLower(text[i]);
+  return KeyOf({lower, size});
 }
 
-bool CanMatch(std::string_view symbol) { return symbol.size() <= kKeyWidth && RowKey(symbol) == symbol; }
+// A symbol matches the rows of its key when it is its key's text: at most
+// four characters, no trailing blank.
+bool CanMatch(std::string_view symbol) {
+  return symbol.size() <= kKeyWidth && (symbol.empty() || symbol.back() != ' ');
+}
 
 // Why a run failed: the phase's outcome and the cause.
 struct RunFailure {
@@ -97,7 +115,14 @@ RunFailure UpdateFailed(const Failure& failure) { return UpdateFailed(failure.ca
 class UpdateRun {
  public:
   UpdateRun(const Locations& where, FileSystem& fs, const Progress& progress)
-      : where_(where), fs_(fs), progress_(progress) {}
+      : where_(where), fs_(fs), progress_(progress), dataFolder_(fs) {}
+  UpdateRun(const UpdateRun&) = delete;
+  UpdateRun& operator=(const UpdateRun&) = delete;
+  ~UpdateRun() {
+    for (const Target& target : targets_) {
+      if (target.file != kNoFile) fs_.Close(target.file);
+    }
+  }
 
   UpdateResult Run(std::string_view transitPath, std::string_view dateStamp);
 
@@ -106,20 +131,36 @@ class UpdateRun {
   Step FindPlaces();
   Step Lock(OpenFile& lock);
   Step RecoverLeftovers();
-  Step ReadSymbolFile(std::string& text);
-  void ReadSymbols(const std::string& text);
+  Step ReadSymbolFile();
+  void ReadSymbols();
   Step ScanTransit(std::string_view transitPath);
   Step CheckSymbols();
   Step CheckLastUpdate();
   Step PlanTargets();
   Step FindDataFiles();
-  Step StatTarget(Target& target);
+  Step LookAt(Target& target);
   Step OpenJournal();
   Step WriteTargets();
+  std::error_code WriteTarget(Target& target, std::vector<std::string_view>& pieces);
   Step CommitLastUpdate();
+  Step FlushMerge();
   Step CloseJournal();
   RunFailure RollBackAndFail(std::string cause);
   void Summarize();
+
+  std::string_view SymbolOf(const SymbolEntry& entry) const {
+    return std::string_view(symbolText_).substr(entry.offset, entry.size);
+  }
+  // The rows a symbol matched; null when none.
+  const SymbolRows* RowsOf(const SymbolEntry& entry) {
+    const std::string_view symbol = SymbolOf(entry);
+    if (!CanMatch(symbol)) return nullptr;
+    const std::uint32_t* index = rowsByKey_.Find(KeyOf(symbol));
+    return index && *index != KeyTable::kNone ? &rows_[*index] : nullptr;
+  }
+  std::span<const std::uint32_t> PiecesOf(const Target& target) const {
+    return std::span(pieces_).subspan(target.firstPiece, target.pieceCount);
+  }
 
   fs::path PathOf(const Target& target) const { return places_.dataFolder / PathFromText(target.name); }
   void Report(std::string_view text) {
@@ -133,10 +174,15 @@ class UpdateRun {
   DateParts date_;
   Places places_;
 
+  std::string symbolText_;
   std::vector<SymbolEntry> entries_;
-  std::unordered_map<std::uint64_t, SymbolRows> rowsByKey_;
+  KeyTable rowsByKey_;             // a key that can match -> its rows in rows_, once it has some
+  std::vector<SymbolRows> rows_;
+  std::unordered_map<std::uint32_t, std::string> failures_;  // of rows_ that can't be converted
   RecordStore records_;
   std::string symbolFileProblem_;
+  std::vector<std::uint32_t> pieces_;  // rows_ of each target, target after target
+  OpenFile dataFolder_;  // open while the targets are looked at and written
   std::vector<Target> targets_;
   std::string dateStamp_;
   fs::path lastUpdateTarget_;  // the file that recording the merge replaces
@@ -158,18 +204,17 @@ UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateS
 }
 
 Step UpdateRun::Steps(std::string_view transitPath) {
-  std::string symbolText;
   OpenFile lock(fs_);
   Step step = FindPlaces();
   if (step) step = Lock(lock);
   if (step) step = RecoverLeftovers();
-  if (step) step = ReadSymbolFile(symbolText);
+  if (step) step = ReadSymbolFile();
   if (!step) return step;
-  ReadSymbols(symbolText);
+  ReadSymbols();
   step = ScanTransit(transitPath);
   for (Step (UpdateRun::*next)() : {&UpdateRun::CheckSymbols, &UpdateRun::CheckLastUpdate, &UpdateRun::PlanTargets,
                                     &UpdateRun::OpenJournal, &UpdateRun::WriteTargets, &UpdateRun::CommitLastUpdate,
-                                    &UpdateRun::CloseJournal}) {
+                                    &UpdateRun::FlushMerge, &UpdateRun::CloseJournal}) {
     if (!step) break;
     step = (this->*next)();
   }
@@ -200,32 +245,39 @@ Step UpdateRun::RecoverLeftovers() {
   return {};
 }
 
-Step UpdateRun::ReadSymbolFile(std::string& text) {
+Step UpdateRun::ReadSymbolFile() {
+  std::string& text = symbolText_;
   const fs::path& path = places_.symbolFile;
   OpenFile file(fs_);
   if (std::error_code error = fs_.OpenRead(path, file.handle)) {
     return RunFailure{Outcome::SymbolFileNotFound, Cannot("open", path, error).cause};
   }
   if (std::error_code error = file.ReadAll(text)) return UpdateFailed(Cannot("read", path, error));
+  if (text.size() > UINT32_MAX) return UpdateFailed(Cannot("read", path, "it is larger than 4 GiB"));
   if (HasLineLongerThan(text, kMaxLineLength)) {
     return UpdateFailed(Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters"));
   }
   return {};
 }
 
-void UpdateRun::ReadSymbols(const std::string& text) {
+void UpdateRun::ReadSymbols() {
+  const std::string& text = symbolText_;
   DataItemReader reader(text);
   // A symbol a line, as a rule, whichever line ends the file has.
   const auto lineEnds = std::max(std::count(text.begin(), text.end(), '\r'), std::count(text.begin(), text.end(), '\n'));
   entries_.reserve(static_cast<std::size_t>(lineEnds) + 1);
-  std::string symbol;
+  std::string_view symbol;
   while (!reader.AtEnd()) {
     if (reader.ReadDataItem(symbol) == DataItemReader::Status::UnterminatedQuote) {
       symbolFileProblem_ = "symbol " + std::to_string(entries_.size() + 1) + " of the symbol file has no closing quote";
       break;
     }
-    SymbolRows* rows = CanMatch(symbol) ? &rowsByKey_[PackKey(symbol)] : nullptr;
-    entries_.push_back({symbol, rows});
+    entries_.push_back({static_cast<std::uint32_t>(symbol.data() - text.data()),
+                        static_cast<std::uint32_t>(symbol.size())});
+  }
+  rowsByKey_ = KeyTable(entries_.size());
+  for (const SymbolEntry& entry : entries_) {
+    if (const std::string_view symbol = SymbolOf(entry); CanMatch(symbol)) rowsByKey_[KeyOf(symbol)];
   }
 }
 
@@ -250,14 +302,17 @@ Step UpdateRun::ScanTransit(std::string_view transitPath) {
   while (lines.Next(row)) {
     if (count == kMaxRows) return UpdateFailed("transit file has more than 32767 rows");
     ++count;
-    const auto found = rowsByKey_.find(PackKey(RowKey(row)));
-    if (found == rowsByKey_.end()) continue;
-    SymbolRows& rows = found->second;
-    if (rows.firstRow == 0) rows.firstRow = count;
+    std::uint32_t* index = rowsByKey_.Find(KeyOf(row));
+    if (!index) continue;
+    if (*index == KeyTable::kNone) {
+      *index = static_cast<std::uint32_t>(rows_.size());
+      rows_.push_back({{}, count, 0, 0});
+    }
+    SymbolRows& rows = rows_[*index];
     if (rows.failedRow != 0) continue;
     if (const Result<void, ConvertFailure> converted = ConvertRecord(row, values); !converted) {
       rows.failedRow = count;
-      rows.failure = "row " + std::to_string(count) + ": " + converted.error().Describe();
+      failures_[*index] = "row " + std::to_string(count) + ": " + converted.error().Describe();
       continue;
     }
     records_.Add(rows.records, date_, values);
@@ -277,40 +332,61 @@ Step UpdateRun::ScanTransit(std::string_view transitPath) {
 // row before its file name.
 Step UpdateRun::CheckSymbols() {
   for (const SymbolEntry& entry : entries_) {
-    const SymbolRows* rows = entry.rows;
-    if (!rows || rows->firstRow == 0) continue;
-    if (rows->failedRow == rows->firstRow) return UpdateFailed(rows->failure);
-    if (Status name = CheckFileName(entry.symbol); !name) return UpdateFailed(name.error());
-    if (rows->failedRow != 0) return UpdateFailed(rows->failure);
+    const SymbolRows* rows = RowsOf(entry);
+    if (!rows) continue;
+    const auto failure = [&] { return UpdateFailed(failures_[static_cast<std::uint32_t>(rows - rows_.data())]); };
+    if (rows->failedRow == rows->firstRow) return failure();
+    if (Status name = CheckFileName(SymbolOf(entry)); !name) return UpdateFailed(name.error());
+    if (rows->failedRow != 0) return failure();
   }
   if (!symbolFileProblem_.empty()) return UpdateFailed(symbolFileProblem_);
   return {};
 }
 
+// One target per data file: symbols that differ only in case share one.
 Step UpdateRun::PlanTargets() {
-  std::unordered_map<std::string, std::size_t> targetOf;  // lower-case name -> target
-  const auto hasRows = [](const SymbolEntry& entry) { return entry.rows && entry.rows->firstRow != 0; };
-  const auto count = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), hasRows));
-  targets_.reserve(count);
+  KeyTable targetOf(rows_.size());  // a key without regard to case -> its target
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> planned;  // target, rows, in symbol file order
+  planned.reserve(entries_.size());
   for (const SymbolEntry& entry : entries_) {
-    if (!hasRows(entry)) continue;
-    std::string name = DataFileName(entry.symbol);
-    auto [slot, isNew] = targetOf.emplace(AsciiLower(name), targets_.size());
-    if (isNew) targets_.push_back({std::move(name), {}, false, 0});
-    targets_[slot->second].pieces.push_back(entry.rows);
+    const SymbolRows* rows = RowsOf(entry);
+    if (!rows) continue;
+    std::uint32_t& target = targetOf[KeyIgnoringCase(SymbolOf(entry))];
+    if (target == KeyTable::kNone) {
+      target = static_cast<std::uint32_t>(targets_.size());
+      targets_.push_back({DataFileName(SymbolOf(entry))});
+    }
+    ++targets_[target].pieceCount;
+    planned.emplace_back(target, static_cast<std::uint32_t>(rows - rows_.data()));
   }
-
+  // Each target's pieces together, in symbol file order.
+  std::uint32_t next = 0;
+  for (Target& target : targets_) {
+    target.firstPiece = next;
+    next += target.pieceCount;
+    target.pieceCount = 0;
+  }
+  pieces_.resize(next);
+  for (const auto& [target, rows] : planned) {
+    Target& to = targets_[target];
+    pieces_[to.firstPiece + to.pieceCount++] = rows;
+  }
   return FindDataFiles();
 }
 
 // A data file that exists keeps its name on disk whatever its case: the
 // name as written when it exists, otherwise the first by byte order of
-// those that differ from it only in case. The folder is listed only when some name is not found as
-// written, and only those names are looked up in the listing.
+// those that differ from it only in case. The folder is listed only when
+// some name is not found as written, and only those names are looked for
+// in the listing.
 Step UpdateRun::FindDataFiles() {
+  if (targets_.empty()) return {};
+  if (std::error_code error = fs_.OpenFolder(places_.dataFolder, dataFolder_.handle)) {
+    return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
+  }
   std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < targets_.size(); ++i) {
-    if (Step found = StatTarget(targets_[i]); !found) return found;
+    if (Step found = LookAt(targets_[i]); !found) return found;
     if (!targets_[i].existed) missing.push_back(i);
   }
   if (missing.empty()) return {};
@@ -319,54 +395,102 @@ Step UpdateRun::FindDataFiles() {
   if (std::error_code error = fs_.List(places_.dataFolder, listed)) {
     return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
   }
-  const CaseBlindIndex onDisk(std::move(listed));
-  for (const std::size_t i : missing) {
-    const std::string* match = onDisk.Find(targets_[i].name);
+  std::vector<std::string_view> wanted;
+  for (const std::size_t i : missing) wanted.push_back(targets_[i].name);
+  CaseBlindMatcher onDisk(wanted);
+  for (const std::string& name : listed) onDisk.Offer(name);
+  for (std::size_t m = 0; m < missing.size(); ++m) {
+    const std::string* match = onDisk.Match(m);
     if (!match) continue;
-    targets_[i].name = *match;
-    if (Step found = StatTarget(targets_[i]); !found) return found;
+    Target& target = targets_[missing[m]];
+    target.name = *match;
+    if (Step found = LookAt(target); !found) return found;
   }
   return {};
 }
 
-Step UpdateRun::StatTarget(Target& target) {
-  const fs::path path = PathOf(target);
+// Opens an existing data file for the appends, which tells its size for the
+// journal; a missing one is created when it is written.
+Step UpdateRun::LookAt(Target& target) {
+  const fs::path name = PathFromText(target.name);
+  std::error_code error = fs_.OpenAppendIn(dataFolder_.handle, name, target.file, target.sizeBefore);
+  if (!error) {
+    target.existed = true;
+    return {};
+  }
   FileInfo info;
-  if (std::error_code error = fs_.Stat(path, info)) return UpdateFailed(Cannot("open", path, error));
-  if (info.exists && !info.regular) return UpdateFailed(Cannot("open", path, "it is not a file"));
-  if (info.danglingLink) return UpdateFailed(Cannot("open", path, "it is a link to a missing file"));
-  target.existed = info.exists;
-  target.sizeBefore = info.size;
+  if (error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system) {
+    // Looked at without a handle, and opened again when it is written.
+    error = fs_.StatIn(dataFolder_.handle, name, info);
+    if (!error && info.exists && info.regular) {
+      target.existed = true;
+      target.sizeBefore = info.size;
+      return {};
+    }
+  }
+  if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
+    return UpdateFailed(Cannot("open", PathOf(target), "it is not a file"));
+  }
+  if (error != std::errc::no_such_file_or_directory) return UpdateFailed(Cannot("open", PathOf(target), error));
+  // A link to a missing file is missing too, but the run must not create
+  // the file it leads to.
+  if (std::error_code statError = fs_.StatIn(dataFolder_.handle, name, info)) {
+    return UpdateFailed(Cannot("open", PathOf(target), statError));
+  }
+  if (info.danglingLink) return UpdateFailed(Cannot("open", PathOf(target), "it is a link to a missing file"));
+  target.existed = false;
   return {};
 }
 
 Step UpdateRun::WriteTargets() {
-  std::string bytes;  // one data file's new bytes, written at once
-  for (const Target& target : targets_) {
-    bytes.clear();
-    for (const SymbolRows* rows : target.pieces) RecordStore::AppendChain(rows->records, bytes);
-    const fs::path path = PathOf(target);
-    Report(path.string());
-    // A file the run creates is created anew: never through a name that
-    // appeared since it looked (a link, say), which a rollback could not undo.
-    const OpenForWriting open = target.existed ? &FileSystem::OpenAppend : &FileSystem::OpenNew;
-    if (std::error_code error = PutBytes(fs_, open, path, bytes)) {
-      return RollBackAndFail(Cannot("write", path, error).cause);
+  std::vector<std::string_view> pieces;  // one data file's new bytes, written at once
+  for (Target& target : targets_) {
+    if (progress_) Report(PathOf(target).string());
+    if (std::error_code error = WriteTarget(target, pieces)) {
+      return RollBackAndFail(Cannot("write", PathOf(target), error).cause);
     }
   }
-  if (!targets_.empty()) {
-    // The data files must be on disk before the last-update file names
-    // this merge.
-    if (std::error_code error = fs_.SyncFolder(places_.dataFolder)) {
-      return RollBackAndFail("cannot flush the data files to disk: " + error.message());
-    }
+  if (dataFolder_.handle != kNoFile) dataFolder_.Close();  // only looked into: nothing to lose
+  return {};
+}
+
+// Writes one data file and closes it: the first error is the one reported.
+std::error_code UpdateRun::WriteTarget(Target& target, std::vector<std::string_view>& pieces) {
+  pieces.clear();
+  for (const std::uint32_t rows : PiecesOf(target)) RecordStore::AddPieces(rows_[rows].records, pieces);
+  std::error_code error;
+  if (target.file == kNoFile) {
+    std::uint64_t size = 0;
+    // A file the run creates is created anew: never through a name that
+    // appeared since it looked (a link, say), which a rollback could not undo.
+    error = target.existed ? fs_.OpenAppendIn(dataFolder_.handle, PathFromText(target.name), target.file, size)
+                           : fs_.OpenNewIn(dataFolder_.handle, PathFromText(target.name), target.file);
+  }
+  if (!error) error = fs_.WritePieces(target.file, pieces);
+  if (target.file != kNoFile) {
+    const std::error_code closed = fs_.Close(target.file);
+    target.file = kNoFile;
+    if (!error) error = closed;
+  }
+  return error;
+}
+
+// Written in place: until the merge commits, the journal holds its old
+// bytes.
+Step UpdateRun::CommitLastUpdate() {
+  if (Status written = WriteLastUpdate(fs_, lastUpdateTarget_, dateStamp_); !written) {
+    return RollBackAndFail(written.error().cause);
   }
   return {};
 }
 
-Step UpdateRun::CommitLastUpdate() {
-  if (Status written = WriteLastUpdate(fs_, lastUpdateTarget_, dateStamp_); !written) {
-    return RollBackAndFail(written.error().cause);
+// The data files and the last-update file must be on disk before the
+// merge commits.
+Step UpdateRun::FlushMerge() {
+  const fs::path folders[] = {places_.dataFolder, lastUpdateTarget_.parent_path()};
+  const std::span<const fs::path> written = targets_.empty() ? std::span(folders).last(1) : std::span(folders);
+  if (std::error_code error = fs_.SyncFolders(written)) {
+    return RollBackAndFail("cannot flush the data files to disk: " + error.message());
   }
   return {};
 }
@@ -398,7 +522,7 @@ Step UpdateRun::OpenJournal() {
   const std::string dataFolder = JournalEntry(places_.dataFolder.filename()) + '/';
   for (const Target& target : targets_) {
     std::uint64_t added = 0;
-    for (const SymbolRows* rows : target.pieces) added += rows->records.bytes;
+    for (const std::uint32_t rows : PiecesOf(target)) added += rows_[rows].records.bytes;
     journal_.files.push_back({dataFolder + JournalEntry(PathFromText(target.name)), !target.existed,
                               target.sizeBefore, target.sizeBefore + added});
   }
@@ -449,11 +573,11 @@ void UpdateRun::Summarize() {
   std::size_t lines = 0;
   std::vector<std::string_view> without;
   for (const SymbolEntry& entry : entries_) {
-    if (entry.rows && entry.rows->firstRow != 0) {
+    if (const SymbolRows* rows = RowsOf(entry)) {
       ++merged;
-      lines += entry.rows->rowCount;
+      lines += rows->rowCount;
     } else {
-      without.push_back(entry.symbol);
+      without.push_back(SymbolOf(entry));
     }
   }
   std::string& out = result_.summary;

@@ -18,7 +18,13 @@
 
 namespace varnick::testing {
 
-enum class Op { OpenRead, Size, Read, OpenAppend, OpenNew, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate, Remove, Rename, Lock, Any };
+// A file in an open folder counts as its path: OpenAppendIn is an
+// OpenAppend, StatIn a Stat, OpenNewIn an OpenNew; WritePieces is a Write,
+// and SyncFolders a SyncFolder of its first folder.
+enum class Op {
+  OpenRead, Size, Read, OpenAppend, OpenNew, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate,
+  Remove, Rename, Lock, OpenFolder, Any
+};
 
 struct ProcessStopped {};
 
@@ -81,9 +87,6 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     return Hit(Op::Read, PathOf(file)) ? error_ : real_.Read(file, buffer, size, got);
   }
-  std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) override {
-    return OpenAt(Op::OpenAppend, path, out, [&] { return real_.OpenAppend(path, out); });
-  }
   std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
     return OpenAt(Op::OpenNew, path, out, [&] { return real_.OpenNew(path, out); });
   }
@@ -94,6 +97,16 @@ class FaultyFileSystem final : public FileSystem {
     if (!Due(Op::Write, PathOf(file))) return real_.Write(file, data, size);
     if (stop_) {
       real_.Write(file, data, size / 2);  // torn
+      Stop();
+    }
+    return error_;
+  }
+  std::error_code WritePieces(FileHandle file, std::span<const std::string_view> pieces) override {
+    if (!Due(Op::Write, PathOf(file))) return real_.WritePieces(file, pieces);
+    if (stop_) {
+      std::string bytes;
+      for (const std::string_view piece : pieces) bytes += piece;
+      real_.Write(file, bytes.data(), bytes.size() / 2);  // torn
       Stop();
     }
     return error_;
@@ -112,8 +125,23 @@ class FaultyFileSystem final : public FileSystem {
     }
     return error_;
   }
-  std::error_code SyncFolder(const std::filesystem::path& folder) override {
-    return Hit(Op::SyncFolder, folder) ? error_ : real_.SyncFolder(folder);
+  std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
+    return OpenAt(Op::OpenFolder, folder, out, [&] { return real_.OpenFolder(folder, out); });
+  }
+  std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) override {
+    return Hit(Op::Stat, PathOf(folder) / name) ? error_ : real_.StatIn(folder, name, out);
+  }
+  std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+                               std::uint64_t& size) override {
+    return OpenAt(Op::OpenAppend, PathOf(folder) / name, out,
+                  [&] { return real_.OpenAppendIn(folder, name, out, size); });
+  }
+  std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) override {
+    return OpenAt(Op::OpenNew, PathOf(folder) / name, out, [&] { return real_.OpenNewIn(folder, name, out); });
+  }
+  std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
+    const std::filesystem::path first = folders.empty() ? std::filesystem::path() : folders.front();
+    return Hit(Op::SyncFolder, first) ? error_ : real_.SyncFolders(folders);
   }
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
     return Hit(Op::Stat, path) ? error_ : real_.Stat(path, out);

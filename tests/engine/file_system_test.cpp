@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "test_files.h"
 #include "varnick/engine.h"
@@ -31,8 +34,23 @@ class FileSystemTest : public ::testing::Test {
     const std::error_code closed = real_.Close(file);
     return error ? error : closed;
   }
+  // Appends to the file, or creates it, through its folder, in pieces of
+  // one character.
   std::error_code Append(const fs::path& path, const std::string& bytes) {
-    return Put(&FileSystem::OpenAppend, path, bytes);
+    FileHandle folder = kNoFile;
+    const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (std::error_code error = real_.OpenFolder(parent, folder)) return error;
+    FileHandle file = kNoFile;
+    std::uint64_t size = 0;
+    std::error_code error = real_.OpenAppendIn(folder, path.filename(), file, size);
+    if (error == std::errc::no_such_file_or_directory) error = real_.OpenNewIn(folder, path.filename(), file);
+    real_.Close(folder);
+    if (error) return error;
+    std::vector<std::string_view> pieces;
+    for (std::size_t i = 0; i < bytes.size(); ++i) pieces.push_back(std::string_view(bytes).substr(i, 1));
+    error = real_.WritePieces(file, pieces);
+    const std::error_code closed = real_.Close(file);
+    return error ? error : closed;
   }
   std::error_code Replace(const fs::path& path, const std::string& bytes) {
     return Put(&FileSystem::OpenReplace, path, bytes);
@@ -60,6 +78,39 @@ TEST_F(FileSystemTest, AppendCreatesThenAddsAtTheEnd) {
   std::string text;
   ASSERT_FALSE(ReadAll(file, text));  // in pieces smaller than the file
   EXPECT_EQ(text, "a\r\nb\r\n");
+}
+
+// Far more pieces than one system call takes.
+TEST_F(FileSystemTest, WritePiecesWritesEveryPieceInOrder) {
+  const fs::path file = temp_.path() / "ZB.txt";
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += std::to_string(i) + (i % 7 == 0 ? std::string(200, 'x') : ",");
+  ASSERT_FALSE(Append(file, bytes));
+  EXPECT_EQ(ReadFile(file), bytes);
+}
+
+TEST_F(FileSystemTest, FilesInAnOpenFolder) {
+  WriteFile(temp_.path() / "ZB.txt", "history\r\n");
+  fs::create_directory(temp_.path() / "Sub");
+  FileHandle folder = kNoFile;
+  ASSERT_FALSE(real_.OpenFolder(temp_.path(), folder));
+  FileHandle file = kNoFile;
+  std::uint64_t size = 0;
+  ASSERT_FALSE(real_.OpenAppendIn(folder, "ZB.txt", file, size));
+  EXPECT_EQ(size, 9u);
+  real_.Close(file);
+  EXPECT_EQ(real_.OpenAppendIn(folder, "CL.txt", file, size), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(real_.OpenAppendIn(folder, "Sub", file, size));
+  EXPECT_EQ(real_.OpenNewIn(folder, "ZB.txt", file), std::errc::file_exists);
+  FileInfo info;
+  ASSERT_FALSE(real_.StatIn(folder, "ZB.txt", info));
+  EXPECT_TRUE(info.exists && info.regular && info.size == 9u);
+  ASSERT_FALSE(real_.StatIn(folder, "CL.txt", info));
+  EXPECT_FALSE(info.exists || info.danglingLink);
+  EXPECT_EQ(file, kNoFile);
+  real_.Close(folder);
+  EXPECT_EQ(real_.OpenFolder(temp_.path() / "ZB.txt", folder), std::errc::not_a_directory);
+  EXPECT_EQ(real_.OpenFolder(temp_.path() / "None", folder), std::errc::no_such_file_or_directory);
 }
 
 TEST_F(FileSystemTest, ReplaceThenRenameTakesTheOldFilesPlace) {
@@ -108,11 +159,17 @@ TEST_F(FileSystemTest, OpenFailures) {
   EXPECT_EQ(Append(temp_.path() / "None" / "ZB.txt", "x"), std::errc::no_such_file_or_directory);
 }
 
-TEST_F(FileSystemTest, SyncFolderAfterAppends) {
+TEST_F(FileSystemTest, SyncFoldersAfterAppends) {
+  fs::create_directory(temp_.path() / "Sub");
   ASSERT_FALSE(Append(temp_.path() / "ZB.txt", "a\r\n"));
   ASSERT_FALSE(Append(temp_.path() / "CL.txt", "b\r\n"));
+  ASSERT_FALSE(Append(temp_.path() / "Sub" / "lastupd.txt", "c\r\n"));
   ASSERT_FALSE(real_.Remove(temp_.path() / "CL.txt"));  // a file undone before the flush
-  EXPECT_FALSE(real_.SyncFolder(temp_.path()));
+  const fs::path folders[] = {temp_.path(), temp_.path() / "Sub"};
+  EXPECT_FALSE(real_.SyncFolders(folders));
+  EXPECT_EQ(real_.SyncFolders(std::span(folders).first(1)), std::error_code());
+  const fs::path missing[] = {temp_.path() / "None"};
+  EXPECT_EQ(real_.SyncFolders(missing), std::errc::no_such_file_or_directory);
   EXPECT_EQ(ReadFile(temp_.path() / "ZB.txt"), "a\r\n");
 }
 
@@ -153,7 +210,9 @@ std::wstring InAnsiCodePage(const std::string& text) {
 // Symbols, like every text the system reads, are 8-bit text in the ANSI
 // code page, and so are the names of their data files.
 TEST_F(FileSystemTest, NamesAreTextInTheAnsiCodePage) {
-  if (::GetACP() == CP_UTF8) GTEST_SKIP() << "the ANSI code page is UTF-8: every byte above 127 is part of a sequence";
+  if (::GetACP() == CP_UTF8)
+    GTEST_SKIP() << "the ANSI code page is UTF-8: every byte above 127 is part "
+                    "of a sequence";
   const Locations where{temp_.path()};
   const std::string symbol = "\xC9\x80";  // two letters in any single-byte code page
   const std::wstring name = InAnsiCodePage(symbol + ".txt");

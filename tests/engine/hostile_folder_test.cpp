@@ -133,7 +133,8 @@ TEST_F(HostileFolderTest, ACopiedFolderRollsBackItselfOnly) {
   EXPECT_EQ(result.notice, "rolled back an interrupted merge of 08202000.txt: merge it again");
   EXPECT_EQ(ReadFile(DataFilePath(copy, "ZB")), "history\r\n" + kZbRecord);
   EXPECT_EQ(ReadFile(DataFilePath(copy, "CL")), kClRecord);
-  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), original);  // still cut off, for its own next run
+  EXPECT_EQ(Snapshot(where_.DorvaneFolder()),
+            original);  // still cut off, for its own next run
   ExpectMergedOnce();
 }
 
@@ -220,13 +221,21 @@ class ReadOnlyFileSystem final : public FileSystem {
   std::error_code Read(FileHandle f, char* b, std::size_t n, std::size_t& got) override {
     return real_.Read(f, b, n, got);
   }
-  std::error_code OpenAppend(const fs::path&, FileHandle&) override { return Refused(); }
   std::error_code OpenNew(const fs::path&, FileHandle&) override { return Refused(); }
   std::error_code OpenReplace(const fs::path&, FileHandle&) override { return Refused(); }
   std::error_code Write(FileHandle, const char*, std::size_t) override { return Refused(); }
+  std::error_code WritePieces(FileHandle, std::span<const std::string_view>) override { return Refused(); }
   std::error_code Sync(FileHandle f) override { return real_.Sync(f); }
   std::error_code Close(FileHandle f) override { return real_.Close(f); }
-  std::error_code SyncFolder(const fs::path& p) override { return real_.SyncFolder(p); }
+  std::error_code OpenFolder(const fs::path& p, FileHandle& out) override { return real_.OpenFolder(p, out); }
+  std::error_code StatIn(FileHandle d, const fs::path& name, FileInfo& out) override {
+    const std::error_code error = real_.StatIn(d, name, out);
+    out.writable = false;
+    return error;
+  }
+  std::error_code OpenAppendIn(FileHandle, const fs::path&, FileHandle&, std::uint64_t&) override { return Refused(); }
+  std::error_code OpenNewIn(FileHandle, const fs::path&, FileHandle&) override { return Refused(); }
+  std::error_code SyncFolders(std::span<const fs::path> p) override { return real_.SyncFolders(p); }
   std::error_code Stat(const fs::path& p, FileInfo& out) override {
     const std::error_code error = real_.Stat(p, out);
     out.writable = false;

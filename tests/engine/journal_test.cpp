@@ -50,25 +50,34 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
   const std::string whole = head + lastUpdate + "created 0 11:Datafile/ZB\nend 1\n";
   std::string problem;
   ASSERT_TRUE(testing::Succeeds(DecodeJournal(whole, "/d")));
-  const std::string damaged[] = {
-      "",
-      whole.substr(0, whole.size() - 1),                  // cut short
-      whole.substr(0, whole.find("end")),                 // no end line
-      whole + "x",                                        // trailing bytes
-      "Varnick merge journal 3\n" + whole.substr(24),     // another version
-      head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n",  // length past the end
-      head + lastUpdate + "created 0 11:Datafile/ZB\nend 2\n",  // wrong count
-      head + lastUpdate + "grown -1 0 11:Datafile/ZB\nend 1\n",
-      head + lastUpdate + "created 11:Datafile/ZB\nend 1\n",  // no size after
-      head + "last-update 11:lastupd.txt\nbefore none\nend 0\n",  // no after line
-      "Varnick merge journal 2\n" + lastUpdate + "end 0\n",  // no transit line
+  // Unfinished: the start of a journal, as a write cut off leaves it.
+  const struct {
+    std::string text;
+    bool unfinished;
+  } damaged[] = {
+      {"", true},
+      {whole.substr(0, whole.size() - 1), true},            // cut short
+      {whole.substr(0, whole.find("end")), true},           // no end line
+      {whole.substr(0, 30) + std::string(40, '\0'), true},  // zeros where the rest was never written
+      {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n", true},  // length past the end
+      {whole + "x", false},                                                         // trailing bytes
+      {"Varnick merge journal 3\n" + whole.substr(24), false},                      // another version
+      {head + lastUpdate + "created 0 11:Datafile/ZB\nend 2\n", false},             // wrong count
+      {head + lastUpdate + "grown -1 0 11:Datafile/ZB\nend 1\n", false},
+      {head + lastUpdate + "created 11:Datafile/ZB\nend 1\n", false},      // no size after
+      {head + "last-update 11:lastupd.txt\nbefore none\nend 0\n", false},  // no after line
+      {"Varnick merge journal 2\n" + lastUpdate + "end 0\n", false},       // no transit line
+      {whole.substr(0, 30) + "x" + std::string(40, '\0'), false},
   };
-  for (const std::string& text : damaged) {
+  for (const auto& [text, unfinished] : damaged) {
     SCOPED_TRACE(text);
     problem = testing::CauseOf(DecodeJournal(text, "/d"));
     EXPECT_EQ(problem, text.starts_with("Varnick merge journal 2\n") ? "it is damaged or incomplete"
                                                                      : "it is not a merge journal of this version");
+    EXPECT_EQ(IsUnfinishedJournal(text), unfinished);
   }
+  EXPECT_FALSE(IsUnfinishedJournal(whole));
+  for (std::size_t size = 0; size < whole.size(); ++size) EXPECT_TRUE(IsUnfinishedJournal(whole.substr(0, size)));
 }
 
 // A journal can name only the last-update file and the data files of the
@@ -173,6 +182,25 @@ TEST_F(RecoveryTest, ALastUpdateFileThatDidNotExistIsRemoved) {
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
 }
 
+// A journal cut off while it was written, before any file was touched, is
+// removed, and nothing else changes.
+TEST_F(RecoveryTest, AnUnfinishedJournalIsRemoved) {
+  const auto before = Snapshot(where_.DorvaneFolder());
+  Journal journal;
+  journal.transit = "08202000.txt";
+  journal.lastUpdate = "lastupd.txt";
+  journal.lastUpdateBefore = ReadFile(where_.LastUpdateFile());
+  journal.files = {{"Datafile/ZB.txt", false, 0}};  // applied, it would empty ZB.txt
+  const std::string text = EncodeJournal(journal);
+  for (const std::string& unfinished : {text.substr(0, text.size() - 2), text.substr(0, 9) + std::string(9, '\0')}) {
+    WriteFile(journal_, unfinished);
+    const auto notice = RecoverInterruptedRun(where_);
+    ASSERT_TRUE(testing::Succeeds(notice));
+    EXPECT_EQ(*notice, "an interrupted merge had changed nothing: merge it again");
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
+  }
+}
+
 // A journal that can't be read or applied stops every run, and changes
 // nothing, until someone looks at it.
 TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
@@ -186,8 +214,8 @@ TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
     std::string journal;
     std::string problem;
   } cases[] = {
-      {"Varnick merge", "it is not a merge journal of this version"},
-      {EncodeJournal(shorter).substr(0, 40), "it is damaged or incomplete"},
+      {"Not a merge journal\n", "it is not a merge journal of this version"},
+      {EncodeJournal(shorter) + "x", "it is damaged or incomplete"},
       {EncodeJournal(shorter), DataFilePath(where_, "ZB").string() + " is shorter than before the merge"},
       {EncodeJournal(missing), DataFilePath(where_, "GONE").string() + " is missing"},
   };

@@ -70,6 +70,18 @@ TEST_F(UpdateRunTest, WorkedExample) {
   EXPECT_EQ(progress_, (std::vector<std::string>{"08202000", DataFilePath(where_, "ZB").string(), "Update completed"}));
 }
 
+// When the process has no handle to spare for an existing data file, it is
+// looked at by name and opened when it is written.
+TEST_F(UpdateRunTest, WithoutAHandleToSpareAFileIsOpenedWhenWritten) {
+  Symbols("ZB\r\n");
+  WriteFile(DataFilePath(where_, "ZB"), "history\r\n");
+  FaultyFileSystem fs({Op::OpenAppend, "Datafile/ZB.txt", std::errc::too_many_files_open});
+  const UpdateResult result = Run(Transit(Lines({kZb1})), fs);
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_EQ(fs.calls(Op::OpenAppend), 2);
+  EXPECT_EQ(Data("ZB"), "history\r\n" + kZb1Record);
+}
+
 TEST_F(UpdateRunTest, RecordsGoInSymbolOrderThenRowOrderAndAreAppended) {
   Symbols("ZB\r\nCL\r\nUS\r\nZB\r\nGC\r\n");
   WriteFile(DataFilePath(where_, "ZB"), "old line\r\n");
@@ -101,7 +113,8 @@ TEST_F(UpdateRunTest, ACompletedRunSumsUpWhatItMerged) {
       {"ZB\r\nZB\r\n", Lines({kZb1, kZb2}), "2 of 2 symbols merged, 4 lines"},
       {"ZB\r\n\r\nzb\r\n", Lines({kZb1}), "1 of 3 symbols merged, 1 line; no rows for \"\", zb"},
       {"ZB\r\n" + elevenMissing, Lines({kZb1}),
-       "1 of 12 symbols merged, 1 line; no rows for X0, X1, X2, X3, X4, X5, X6, X7, X8, X9 and 1 more"},
+       "1 of 12 symbols merged, 1 line; no rows for X0, X1, X2, X3, X4, X5, "
+       "X6, X7, X8, X9 and 1 more"},
       {"", Lines({kZb1}), "the symbol file lists no symbols"},
       {"GC\r\nXX\r\n", Lines({kZb1}), "0 of 2 symbols merged: no row of the transit file matched a symbol"},
   };
@@ -180,7 +193,8 @@ TEST_F(UpdateRunTest, FileNamesAreMatchedWithoutRegardToCase) {
   ASSERT_TRUE(Run(Transit(Lines({kZb1, lower}), "08202000.TXT")).ok());
   EXPECT_EQ(ReadFile(dorvane / "DATAFILE" / "zb.txt"), kZb1Record + "08/20/2000,1,2,3,4,5,6\r\n");
   EXPECT_EQ(ReadFile(dorvane / "LASTUPD.TXT"), "08202000.txt\r\n");
-  EXPECT_EQ(Snapshot(dorvane).size(), 5u);  // nothing created beside them but the undo record
+  EXPECT_EQ(Snapshot(dorvane).size(),
+            5u);  // nothing created beside them but the undo record
 }
 
 // Of data files that differ only in case, the one named as the symbol is
@@ -241,7 +255,8 @@ TEST_F(UpdateRunTest, TheLargestTransitFileIs32767Rows) {
 
 TEST_F(UpdateRunTest, MissingFiles) {
   UpdateResult result = Run(temp_.path().string() + "/none.txt");
-  EXPECT_EQ(result.Message(), "Symbol file not found!");  // the symbol file is opened first
+  EXPECT_EQ(result.Message(),
+            "Symbol file not found!");  // the symbol file is opened first
   EXPECT_EQ(progress_, (std::vector<std::string>{"Symbol file not found!"}));
 
   Symbols("ZB\r\n");
@@ -290,7 +305,8 @@ TEST_F(FailedRunTest, SymbolThatCannotBeAFileName) {
   Symbols("ZB\r\ncon\r\nCON\r\n");
   ExpectFailureChangesNothing(Transit(Lines({kZb1, device})), "symbol \"CON\" is the name of a Windows device");
 
-  Symbols("ZB\r\nA/B\r\n");  // a symbol without rows opens no file and is not checked
+  Symbols("ZB\r\nA/B\r\n");  // a symbol without rows opens no file and is not
+                             // checked
   EXPECT_TRUE(Run(Transit(Lines({kZb1}))).ok());
 }
 
@@ -335,13 +351,14 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
   const std::string lastUpdate = "cannot write " + where_.LastUpdateFile().string() + noSpace;
   const std::string journal = (where_.DorvaneFolder() / "lastupd.jnl").string();
   const Case cases[] = {
-      {Op::OpenReplace, "Dorvane/.lastupd.jnl.new", "cannot write the merge journal " + journal + noSpace},
+      {Op::OpenNew, "Dorvane/lastupd.jnl", "cannot write the merge journal " + journal + noSpace},
+      {Op::Write, "Dorvane/lastupd.jnl", "cannot write the merge journal " + journal + noSpace},
+      {Op::SyncFolder, where_.DorvaneFolder(), "cannot write the merge journal " + journal + noSpace},
       {Op::OpenNew, "Datafile/CL.txt", "cannot write " + cl.string() + noSpace},  // CL is new
       {Op::Write, "Datafile/US.txt", "cannot write " + us.string() + noSpace},
       {Op::SyncFolder, "Dorvane/Datafile", "cannot flush the data files to disk" + noSpace},
-      {Op::OpenReplace, "Dorvane/.lastupd.new", lastUpdate},
-      {Op::Sync, "Dorvane/.lastupd.new", lastUpdate},
-      {Op::Rename, "Dorvane/lastupd.txt", lastUpdate},
+      {Op::OpenReplace, "Dorvane/lastupd.txt", lastUpdate},
+      {Op::Write, "Dorvane/lastupd.txt", lastUpdate},
       {Op::Rename, "Dorvane/lastupd.und", "cannot commit the merge journal " + journal + noSpace},
       {Op::List, "Dorvane/Datafile", "cannot open the data folder " + where_.DataFolder().string() + noSpace},
       {Op::Read, transit, "cannot read " + transit + noSpace},
@@ -415,10 +432,10 @@ TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
        "cannot open " + folder.string() + ": Is a directory"},
       {"transit file without read permission", good, Op::OpenRead, good, std::errc::permission_denied,
        "cannot open " + good + denied},
-      {"read-only Dorvane folder", good, Op::OpenReplace, "Dorvane/.lastupd.jnl.new",
+      {"read-only Dorvane folder", good, Op::OpenNew, "Dorvane/lastupd.jnl",
        std::errc::read_only_file_system, "cannot write the merge journal " + journal + readOnly},
       {"read-only data folder", good, Op::OpenAppend, "Datafile/ZB.txt", std::errc::read_only_file_system,
-       "cannot write " + DataFilePath(where_, "ZB").string() + readOnly},
+       "cannot open " + DataFilePath(where_, "ZB").string() + readOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -42,8 +44,6 @@ class FileSystem {
   virtual std::error_code Size(FileHandle file, std::uint64_t& out) = 0;
   // Reads up to `size` bytes; `got` is 0 only at end of file.
   virtual std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
-  // Opens for appending, creating the file when it is missing.
-  virtual std::error_code OpenAppend(const std::filesystem::path& path, FileHandle& out) = 0;
   // Creates a new file for writing; fails with errc::file_exists when any
   // entry (a file, a folder, a link even to nothing) has that name.
   virtual std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) = 0;
@@ -51,13 +51,31 @@ class FileSystem {
   virtual std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) = 0;
   // Writes all `size` bytes or fails.
   virtual std::error_code Write(FileHandle file, const char* data, std::size_t size) = 0;
+  // Writes all the pieces, in order, or fails.
+  virtual std::error_code WritePieces(FileHandle file, std::span<const std::string_view> pieces) = 0;
   // Makes the file's content durable.
   virtual std::error_code Sync(FileHandle file) = 0;
   virtual std::error_code Close(FileHandle file) = 0;
 
-  // Makes every write made so far to files under `folder` durable, the
-  // folder's own entries included.
-  virtual std::error_code SyncFolder(const std::filesystem::path& folder) = 0;
+  // Opens a folder for the operations below that name a file in it: a run
+  // that touches thousands of files in one folder looks the folder up once.
+  // Closed with Close.
+  virtual std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) = 0;
+  // Stat of the file `name` in an open folder.
+  virtual std::error_code StatIn(FileHandle folder, const std::filesystem::path& name, FileInfo& out) = 0;
+  // Opens the existing plain file `name` in an open folder for appending
+  // (every write goes to its end), and gives its size. A missing file fails
+  // with errc::no_such_file_or_directory; a folder, a FIFO or a device
+  // fails (FileError::NotRegular where the system can tell), and opening
+  // never waits for a reader.
+  virtual std::error_code OpenAppendIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out,
+                                       std::uint64_t& size) = 0;
+  // OpenNew for the file `name` in an open folder.
+  virtual std::error_code OpenNewIn(FileHandle folder, const std::filesystem::path& name, FileHandle& out) = 0;
+
+  // Makes every write made so far to files in these folders durable, the
+  // folders' own entries included.
+  virtual std::error_code SyncFolders(std::span<const std::filesystem::path> folders) = 0;
   virtual std::error_code Stat(const std::filesystem::path& path, FileInfo& out) = 0;
   virtual std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
   virtual std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) = 0;
