@@ -43,7 +43,8 @@ cleanup() {
 trap cleanup EXIT
 
 # bounded SECONDS COMMAND...: runs COMMAND, ended (status 124) when it takes
-# longer than SECONDS. Wine's own programs end with wineserver -k at the end.
+# longer than SECONDS. Whatever runs on in the Wine prefix after that is
+# ended by wineserver -k in the cleanup.
 bounded() {
   local seconds="$1"; shift
   timeout -k 5 "$seconds" "$@"
@@ -126,7 +127,6 @@ start="$work/start"  # the folder varnick.exe starts in, on drive Z:
 mkdir -p "$start"
 transit_row() { printf '%-4s %11s %8s %8s %8s%10s%8s%8s\r\n' "$@"; }
 record() { printf '%s,105.5,106.0312,104.25,105.9688,1520,30211\r\n' "$1"; }
-
 
 # until_ok COMMAND...: retries COMMAND for up to 20 seconds; returns 1 when
 # it never succeeds. wait_for WHAT COMMAND...: the same, failing with WHAT.
