@@ -15,4 +15,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# A static Qt for Windows (scripts/build-windows-qt), when one is given, is
+# searched as the MinGW root is, the way Qt's own toolchain file does it;
+# QT_HOST_PATH names the host Qt whose code generators the build runs.
+if(VARNICK_QT_WINDOWS)
+  list(PREPEND CMAKE_FIND_ROOT_PATH ${VARNICK_QT_WINDOWS})
+  list(PREPEND CMAKE_PREFIX_PATH ${VARNICK_QT_WINDOWS}/lib/cmake)
+  list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VARNICK_QT_WINDOWS)
+endif()
+
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Release programs are shipped as they are: without symbols.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

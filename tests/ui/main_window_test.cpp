@@ -22,13 +22,30 @@ QByteArray Row(std::string_view symbol, std::string_view p1) {
   return QByteArray::fromStdString(varnick::testing::TransitRow(symbol, p1, "106-01", "104-8", "105-31", "1520", "30211"));
 }
 
+// A path as the file system tells names apart: Windows matches names
+// regardless of case, so there the window may name a file in another case
+// than it has on disk (DVSymbol.txt for DVSYMBOL.TXT).
+QString AsMatched(const QString& path) {
+#ifdef Q_OS_WIN
+  return path.toLower();
+#else
+  return path;
+#endif
+}
+
+std::vector<LaunchRequest> AsMatched(std::vector<LaunchRequest> requests) {
+  for (LaunchRequest& request : requests) request.document = AsMatched(request.document);
+  return requests;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  QString Home(const QString& relative) const { return home_->filePath(relative); }
+  // Paths as the system writes them, as the window hands them on.
+  QString Home(const QString& relative) const { return QDir::toNativeSeparators(home_->filePath(relative)); }
   QLineEdit* Updatefilenm() const { return window_->findChild<QLineEdit*>("Updatefilenm"); }
   QLabel* Progressupdate() const { return window_->findChild<QLabel*>("Progressupdate"); }
   QPushButton* Button(const char* name) const { return window_->findChild<QPushButton*>(name); }
@@ -37,7 +54,7 @@ class MainWindowTest : public QObject {
   void Open() { OpenWith(launcher_); }
   void OpenWith(Launcher& launcher) {
     window_ = std::make_unique<MainWindow>(Environment{
-        .where = {home_->path().toStdString()},
+        .where = {QDir::toNativeSeparators(home_->path()).toStdString()},
         .today = [] { return kFifthOfJanuary2001; },
         .launcher = launcher,
         .drives = drives_,
@@ -274,15 +291,17 @@ class MainWindowTest : public QObject {
       WriteBytes(root + "/Dorvane/DVSYMBOL.TXT", "ZB\r\nXX\r\n");
       if (withTransit) WriteBytes(root + "/quotes/08202000.txt", Row("ZB", "105-16") + "\r\n");
     }
+    const QString twinRoot = QDir::toNativeSeparators(twin.path());
     const varnick::UpdateResult direct = varnick::RunUpdate(
-        {twin.path().toStdString()}, (twin.path() + "/quotes/08202000.txt").toStdString(), "08202000", [](std::string_view) {});
+        {twinRoot.toStdString()}, QDir::toNativeSeparators(twin.path() + "/quotes/08202000.txt").toStdString(),
+        "08202000", [](std::string_view) {});
     QVERIFY2(direct.ok() == withTransit, direct.cause.c_str());
     QCOMPARE(direct.notice, std::string());
     const QString expected = QString::fromStdString(direct.ok() ? direct.summary : direct.cause);
     Open();
     Updatefilenm()->setText(Home("quotes/08202000.txt"));
     Button("Update")->click();
-    QCOMPARE(Progressupdate()->toolTip(), QString(expected).replace(twin.path(), home_->path()));
+    QCOMPARE(Progressupdate()->toolTip(), QString(expected).replace(twinRoot, QDir::toNativeSeparators(home_->path())));
   }
 
   void progressTooltipPutsANoticeFirst_data() {
@@ -319,7 +338,7 @@ class MainWindowTest : public QObject {
         {OutsideProgram::WordProcessor, Home("Dorvane/Aboutfil.rtf")},
         {OutsideProgram::TextEditor, Home("Dorvane/DVSYMBOL.TXT")},
     };
-    QVERIFY(launcher_.started == expected);
+    QVERIFY(AsMatched(launcher_.started) == AsMatched(expected));
   }
 
   // On Windows WordPad and Notepad are started at their fixed short (8.3)
@@ -345,8 +364,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
+#ifndef Q_OS_WIN
   // The desktop's opener ends unsuccessfully when no application takes the
   // document, after the window has gone on; what it said becomes the detail.
+  // (Windows has no such opener: the launcher starts the program itself.)
   void openerThatFailsIsReported_data() {
     QTest::addColumn<QString>("opener");  // "<script>": one that finds no application
     QTest::addColumn<QString>("button");
@@ -378,6 +399,8 @@ class MainWindowTest : public QObject {
              qPrintable(answerer.seen[0].detail));
   }
 
+#endif
+
   void firstStartProvisionsTheDataFolder() {
     Open();
     QVERIFY(QFileInfo(Home("Dorvane/Datafile")).isDir());
@@ -406,7 +429,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadBytes(Home("Dorvane/Aboutfil.rtf")), BuiltInDocument(Document::About));  // restored
     QCOMPARE(ReadBytes(Home("Dorvane/dvsymbol.txt")), QByteArray("ZB\r\n"));
     QCOMPARE(QDir(Home("Dorvane")).entryList(QDir::Files), QStringList({"Aboutfil.rtf", "Ahelpfil.rtf", "dvsymbol.txt"}));
-    QCOMPARE(launcher_.started.back().document, Home("Dorvane/dvsymbol.txt"));
+    QCOMPARE(AsMatched(launcher_.started.back().document), AsMatched(Home("Dorvane/dvsymbol.txt")));
   }
 
   void editCreatesAMissingSymbolFile() {

@@ -26,6 +26,11 @@ class FakeMainWindow : public TransitFileTarget {
   int focused = 0;
 };
 
+// The file system's root ("/", or on Windows the system drive "C:\" or the like)
+// and paths under it, as the system writes them.
+QString Root() { return QDir::toNativeSeparators(QDir::rootPath()); }
+QString Absolute(const QString& relative) { return QDir::toNativeSeparators(QDir::rootPath() + relative); }
+
 QStringList Texts(const QListWidget* list) {
   QStringList texts;
   for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
@@ -83,8 +88,8 @@ class TransitFileChooserTest : public QObject {
                              "quotes/archive/07312000.txt", "usb/x.txt"}) {
       WriteBytes(root_->filePath(file), "");
     }
-    drives_.roots = {"/", Folder("usb"), "/media/nodisc"};
-    drives_.withoutMedium = {"/media/nodisc"};
+    drives_.roots = {Root(), Folder("usb"), Absolute("media/nodisc")};
+    drives_.withoutMedium = {Absolute("media/nodisc")};
     main_ = FakeMainWindow();
     chooser_ = std::make_unique<TransitFileChooser>(drives_, Folder("quotes"), main_);
     Show();
@@ -137,13 +142,13 @@ class TransitFileChooserTest : public QObject {
   }
 
   void loadsAtTheStartFolder() {
-    QCOMPARE(Drive()->Drive(), QString("/"));
+    QCOMPARE(Drive()->Drive(), Root());
     QCOMPARE(Drive()->Roots(), drives_.roots);
     QCOMPARE(Directories()->Path(), Folder("quotes"));
     QCOMPARE(Files()->Path(), Folder("quotes"));
     QCOMPARE(DirName()->text(), Folder("quotes"));
     QCOMPARE(Texts(Files()), QStringList({"08202000.txt", "08212000.txt", "Notes.txt"}));
-    QCOMPARE(Texts(Directories()).first(), QString("/"));
+    QCOMPARE(Texts(Directories()).first(), Root());
     QCOMPARE(Texts(Directories()).last(), QString("archive"));
     QCOMPARE(Directories()->currentItem()->text(), QString("quotes"));
   }
@@ -171,7 +176,7 @@ class TransitFileChooserTest : public QObject {
       QTest::keyClicks(FileName(), typed);
     }
     Button("cmdOK")->click();
-    QCOMPARE(main_.written, QStringList({result.replace("<dir>", Folder("quotes"))}));
+    QCOMPARE(main_.written, QStringList({result.replace("<dir>/", Folder("quotes") + QDir::separator())}));
     QCOMPARE(main_.focused, 1);
     QVERIFY(chooser_->isHidden());
   }
@@ -227,8 +232,8 @@ class TransitFileChooserTest : public QObject {
   void oneSeparatorAfterARootFolder_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("withSeparator");
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("folder") << "/quotes" << "/quotes/";
+    QTest::newRow("root") << Root() << Root();
+    QTest::newRow("folder") << Absolute("quotes") << Absolute("quotes") + QDir::separator();
   }
   void oneSeparatorAfterARootFolder() {
     QFETCH(QString, folder);
@@ -239,16 +244,16 @@ class TransitFileChooserTest : public QObject {
   void driveOfAPath_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("drive");
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("on the root's file system") << "/home/u" << "/";
-    QTest::newRow("the mount point") << "/media/usb" << "/media/usb";
-    QTest::newRow("under the mount point") << "/media/usb/q" << "/media/usb";
-    QTest::newRow("name that only begins alike") << "/media/usbkey" << "/";
+    QTest::newRow("root") << Root() << Root();
+    QTest::newRow("on the root's file system") << Absolute("home/u") << Root();
+    QTest::newRow("the mount point") << Absolute("media/usb") << Absolute("media/usb");
+    QTest::newRow("under the mount point") << Absolute("media/usb/q") << Absolute("media/usb");
+    QTest::newRow("name that only begins alike") << Absolute("media/usbkey") << Root();
   }
   void driveOfAPath() {
     QFETCH(QString, path);
     QFETCH(QString, drive);
-    QCOMPARE(DriveOf(path, {"/", "/media/usb"}), drive);
+    QCOMPARE(DriveOf(path, {Root(), Absolute("media/usb")}), drive);
   }
 
   void cancelAndEscapeLeaveEverythingAsItWas_data() {
@@ -275,7 +280,7 @@ class TransitFileChooserTest : public QObject {
     QCOMPARE(Directories()->Path(), Folder("quotes/archive"));
     QCOMPARE(DirName()->text(), Folder("quotes/archive"));
     QCOMPARE(Files()->SelectedFileName(), QString("07312000.txt"));
-    QCOMPARE(Drive()->Drive(), QString("/"));
+    QCOMPARE(Drive()->Drive(), Root());
   }
 
   void okWithoutANameChangesNothing() {
@@ -293,12 +298,12 @@ class TransitFileChooserTest : public QObject {
 
   void driveWithoutMediumReturnsToThePreviousDrive() {
     MessageBoxAnswerer answerer;
-    PickDrive("/media/nodisc");
+    PickDrive(Absolute("media/nodisc"));
     QCOMPARE(answerer.seen.size(), 1u);
     QCOMPARE(answerer.seen[0].title, QString("Error"));
     QCOMPARE(answerer.seen[0].text, QString("Drive error!"));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
-    QCOMPARE(Drive()->Drive(), QString("/"));
+    QCOMPARE(Drive()->Drive(), Root());
     QCOMPARE(Directories()->Path(), Folder("quotes"));
     QCOMPARE(DirName()->text(), Folder("quotes"));
   }
@@ -308,7 +313,7 @@ class TransitFileChooserTest : public QObject {
     PickDrive(Folder("usb"));
     QCOMPARE(Directories()->Path(), Folder("usb"));
     QCOMPARE(Texts(Files()), QStringList({"x.txt"}));
-    PickDrive("/");
+    PickDrive(Root());
     QCOMPARE(Directories()->Path(), Folder("quotes/archive"));
     QCOMPARE(DirName()->text(), Folder("quotes/archive"));
   }

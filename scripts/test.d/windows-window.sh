@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# The window program built for Windows, under Wine: the window tests (Qt
+# Test, offscreen platform), then the real varnick.exe in a virtual X server
+# (Xvfb), driven with xdotool: provisioning of C:\Dorvane, a merge of a typed
+# transit path, Help through the Windows association (WordPad), the chooser
+# on a drive that can't be listed and on drives C: and Z:, and Close. Takes
+# screenshots of both windows as Windows draws them into
+# build/windows/screenshots. Runs in a throwaway Wine prefix.
+#
+# Every wait is bounded: a Wine program that hangs, or a window that never
+# shows, fails its check after a fixed time instead of holding the stage.
+set -Eeuo pipefail
+source "$(dirname "$0")/../lib/common.sh"
+# A command that fails outside a check ends the stage; say which.
+trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
+cd "$VARNICK_ROOT"
+
+# Never skipped: a machine that can't install these fails the stage.
+# fonts-wine: the fonts Windows programs expect (MS Sans Serif, Tahoma,
+# Marlett for the frame buttons); Wine falls back to the system fonts without.
+ensure_packages g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth xdotool imagemagick
+
+started=$SECONDS
+scripts/build-windows
+exe="$VARNICK_ROOT/build/windows/app/varnick.exe"
+ui_tests="$VARNICK_ROOT/build/windows/tests/ui"
+shots="$VARNICK_ROOT/build/windows/screenshots"
+require_built "$exe"
+rm -rf "$shots"  # only this run's pictures
+
+work="$(mktemp -d)"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM DISPLAY
+xvfb_pid=
+pid=
+cleanup() {
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# bounded SECONDS COMMAND...: runs COMMAND, ended (status 124) when it takes
+# longer than SECONDS. Whatever runs on in the Wine prefix after that is
+# ended by wineserver -k in the cleanup.
+bounded() {
+  local seconds="$1"; shift
+  timeout -k 5 "$seconds" "$@"
+}
+
+echo "-- varnick.exe"
+# One file: nothing beyond the system's own DLLs, and the Windows subsystem
+# (no console window).
+headers="$(x86_64-w64-mingw32-objdump -p "$exe")"
+dlls="$(awk '/DLL Name/ {print $3}' <<<"$headers" | xargs)"
+[ -n "$dlls" ] || fail "varnick.exe imports no DLL at all: objdump did not read it"
+case " ${dlls,,} " in
+  *qt6* | *libstdc++* | *libgcc* | *libwinpthread*) fail "varnick.exe needs the DLLs $dlls" ;;
+esac
+subsystem="$(awk '/^Subsystem/ {print $2}' <<<"$headers")"
+[ "$subsystem" = 00000002 ] || fail "varnick.exe has subsystem $subsystem, not Windows GUI (2)"
+echo "   $(du -h "$exe" | cut -f1), imports $dlls"
+
+echo "-- preparing a Wine prefix"
+bounded 300 wineboot --init >/dev/null 2>&1 || fail "wineboot did not prepare the prefix (status $?)"
+bounded 120 wineserver -w || fail "the prefix's programs did not end (status $?)"
+# Wine's own fonts (fonts-wine: MS Sans Serif, Tahoma, Marlett for the frame
+# buttons) are not given to programs by Debian's Wine 8 unless they are in
+# the prefix's font folder, as a Windows system has them. Without them a
+# program gets the host's fonts, and the first that Qt takes (DejaVu Math)
+# draws a text box's text outside the box.
+ln -s /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+end_checks
+
+echo "-- window tests under Wine (offscreen platform)"
+# Wine keeps the host's QT_* variables from Windows programs (a Linux Qt
+# setting means nothing to them); WINEQT_NAME reaches them as QT_NAME.
+# Offscreen: no display is needed. Force-stderr logging: without a console
+# Qt Test on Windows writes its log to the debugger, not to standard output.
+# The font folder: the offscreen platform reads fonts from a folder, here
+# Wine's own.
+test_bound=180  # seconds; each takes about 5
+for test in main_window_test transit_file_chooser_test merge_order_prompt_test control_table_test; do
+  printf '   %s: ' "$test"
+  log="$work/$test.log"
+  failed_before=$failures
+  status=0
+  WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1 WINEQT_QPA_FONTDIR='Z:\usr\share\wine\fonts' \
+    bounded "$test_bound" wine "$ui_tests/$test.exe" >"$log" 2>&1 || status=$?
+  sed -i 's/\r$//' "$log"
+  totals="$(grep '^Totals:' "$log" || true)"
+  echo "${totals:-no totals}"
+  if [ "$status" = 124 ]; then
+    fail "$test did not finish within $test_bound s"
+  elif [ "$status" != 0 ]; then
+    fail "$test ended with status $status"
+  elif [[ ! "$totals" =~ ^Totals:\ [1-9][0-9]*\ passed,\ 0\ failed,\ 0\ skipped, ]]; then
+    fail "$test did not report passed tests and none failed or skipped"
+  fi
+  [ "$failures" = "$failed_before" ] || grep -v '^PASS' "$log" >&2 || true
+done
+# Wine's desktop process keeps the display it started with: let this
+# session end before the one with a display.
+bounded 120 wineserver -w || fail "the window tests' programs did not end (status $?)"
+end_checks
+
+echo "-- varnick.exe in a virtual X server"
+# Drive M: is a drive whose root can't be listed, as a drive without a
+# medium is: it is a file. (Wine has no drives without a medium, and does
+# not list a drive letter whose target is missing.) Made while no Wine
+# program runs: Wine's mount manager reads the drive letters when it starts,
+# and a letter added later is not listed to programs.
+ln -s /etc/hostname "$WINEPREFIX/dosdevices/m:"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { fail "Xvfb did not start within 10 s"; end_checks; }
+export DISPLAY=":$(cat "$work/display")"
+# Windows draws the window frames itself, as on a Windows desktop.
+bounded 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
+  fail "the frame setting was not written (status $?)"
+
+drive_c="$WINEPREFIX/drive_c"
+start="$work/start"  # the folder varnick.exe starts in, on drive Z:
+mkdir -p "$start"
+transit_row() { printf '%-4s %11s %8s %8s %8s%10s%8s%8s\r\n' "$@"; }
+record() { printf '%s,105.5,106.0312,104.25,105.9688,1520,30211\r\n' "$1"; }
+
+# until_ok COMMAND...: retries COMMAND for up to 20 seconds; returns 1 when
+# it never succeeds. wait_for WHAT COMMAND...: the same, failing with WHAT.
+until_ok() {
+  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
+  return 1
+}
+wait_for() {
+  local what="$1"; shift
+  until_ok "$@" && return 0
+  fail "$what"
+  return 1
+}
+x() { bounded 10 xdotool "$@"; }
+# The windows titled TITLE (an anchored pattern) that are shown.
+visible() { x search --onlyvisible --name "$1"; }
+hidden() { ! visible "$1"; }
+holds() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
+# keys WINDOW KEY...: gives WINDOW the keyboard focus and presses the keys.
+keys() {
+  local window="$1"; shift
+  x windowfocus "$window" && sleep 0.3 && x key --delay 100 "$@"
+}
+# click WINDOW X Y: clicks at X,Y in WINDOW. Windows' frame, drawn inside
+# the X window, moves the client area by its border (3 pixels) and caption
+# (22); the forms' controls are at fixed places (twips at 96 DPI).
+click() { x mousemove --window "$1" "$2" "$3" click 1; }
+click_select() { click "$main" 331 169; }        # the Select button
+click_drive_list() { click "$chooser" 290 260; } # opens the drives' list
+# pick_drive LETTER: picks the drive from the chooser's drive list, as a
+# user does: the list opens, the letter moves to the drive, Enter takes it.
+pick_drive() {
+  click_drive_list && sleep 0.5 && x key --delay 100 "$1" Return
+}
+# shot NAME WINDOW: the screen's picture of WINDOW, frame included.
+shot() {
+  local geometry x_ y_ width height
+  geometry="$(x getwindowgeometry --shell "$2")" || { fail "no geometry for the screenshot $1"; return 0; }
+  x_="$(sed -n 's/^X=//p' <<<"$geometry")"
+  y_="$(sed -n 's/^Y=//p' <<<"$geometry")"
+  width="$(sed -n 's/^WIDTH=//p' <<<"$geometry")"
+  height="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
+  mkdir -p "$shots"
+  bounded 30 import -window root -crop "${width}x${height}+${x_}+${y_}" +repage "$shots/$1.png" ||
+    fail "the screenshot $1 was not taken"
+}
+
+# The driven run. A failed check that the steps after it can't do without
+# ends it (return 0: the failure is counted, and set -e still ends the stage
+# on any other failing command); the cleanup then ends the program.
+smoke() {
+  # Bounded as a whole: the program is ended after 5 minutes at the latest.
+  (cd "$start" && exec timeout -k 5 300 wine "$exe") &
+  pid=$!
+  wait_for "no window titled Varnick appeared" visible '^Varnick$' || return 0
+  main="$(visible '^Varnick$' | head -n1)"
+  for file in Datafile Ahelpfil.rtf Aboutfil.rtf DVSYMBOL.TXT; do
+    wait_for "C:\\Dorvane\\$file was not provisioned" test -e "$drive_c/Dorvane/$file" || return 0
+  done
+  [ ! -e "$drive_c/Dorvane/lastupd.txt" ] || fail "a last-update file was created"
+
+  printf 'ZB\r\n' >"$drive_c/Dorvane/DVSYMBOL.TXT"
+  mkdir -p "$drive_c/quotes"
+  transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$drive_c/quotes/08202000.txt"
+  transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$drive_c/08222000.txt"
+  transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$start/08232000.txt"
+  printf 'x\r\n' >"$drive_c/zz-other.txt"
+  printf 'x\r\n' >"$start/zz-other.txt"
+
+  echo "   a typed transit path, Alt+U"
+  # The Update button has the focus; the next in the keyboard order is the
+  # text box, which selects its text when tabbed into.
+  keys "$main" Tab
+  x type --delay 50 'C:\quotes\08202000.txt'
+  keys "$main" alt+u
+  until_ok holds "$drive_c/Dorvane/Datafile/ZB.txt" "$(record 08/20/2000)" ||
+    { fail "Alt+U did not merge C:\\quotes\\08202000.txt: ZB.txt holds $(cat "$drive_c/Dorvane/Datafile/ZB.txt" 2>&1)"; return 0; }
+  wait_for "lastupd.txt does not name 08202000.txt" holds "$drive_c/Dorvane/lastupd.txt" $'08202000.txt\r' || return 0
+  sleep 0.5
+  shot main-window-windows "$main"
+  # The text box shows the typed path: dark pixels inside its border (the
+  # box is at 104,136 in the client area, 193 by 25; a lone text cursor
+  # has about 15).
+  local dark
+  dark="$(bounded 30 convert "$shots/main-window-windows.png" -crop 184x17+111+162 +repage \
+    -colorspace Gray -threshold 50% -format '%[fx:round((1-mean)*w*h)]' info:)"
+  [ "$dark" -gt 60 ] || fail "the Update file box shows no text ($dark dark pixels)"
+
+  echo "   Help opens Ahelpfil.rtf in WordPad"
+  keys "$main" alt+h
+  local wordpad
+  if wait_for "no WordPad window appeared" x search --onlyvisible --name '[Ww]ord[Pp]ad'; then
+    wordpad="$(x search --onlyvisible --name '[Ww]ord[Pp]ad' | head -n1)"
+    # WordPad names its window "Document" until it has loaded the file.
+    until_ok bash -c "timeout 10 xdotool getwindowname $wordpad | grep -qi Ahelpfil" ||
+      fail "WordPad shows $(x getwindowname "$wordpad" 2>&1), not Ahelpfil.rtf"
+    keys "$wordpad" alt+F4
+    wait_for "WordPad did not close" bash -c "! timeout 10 xdotool search --onlyvisible --name '[Ww]ord[Pp]ad'" || :
+  fi
+
+  echo "   the chooser: drive M: can't be listed"
+  click_select
+  wait_for "Select did not open the chooser" visible '^Select Transit file$' || return 0
+  chooser="$(visible '^Select Transit file$' | head -n1)"
+  hidden '^Error$' || { fail "an error box was shown before drive M: was picked"; return 0; }
+  pick_drive m
+  if ! wait_for "drive M: gave no \"Drive error!\" box" visible '^Error$'; then
+    shot drive-m-failed "$chooser"
+  else
+    shot drive-error-windows "$(visible '^Error$' | head -n1)"
+    keys "$(visible '^Error$' | head -n1)" Return
+    wait_for "the error box did not close" hidden '^Error$' || return 0
+  fi
+
+  echo "   the chooser on drive C:"
+  pick_drive c
+  sleep 1
+  shot chooser-windows "$chooser"
+  # The focus is on the drive list. Into the file list (its first file is
+  # selected), another file, back to the first, which names it; Enter is OK.
+  keys "$chooser" Tab Tab End Home Return
+  wait_for "OK did not hide the chooser" hidden '^Select Transit file$' || return 0
+  keys "$main" alt+u
+  wait_for "the chooser on drive C: did not give C:\\08222000.txt" \
+    holds "$drive_c/Dorvane/lastupd.txt" $'08222000.txt\r' || return 0
+
+  echo "   the chooser again: drive Z:, at the start folder"
+  click_select
+  wait_for "Select did not open the chooser again" visible '^Select Transit file$' || return 0
+  chooser="$(visible '^Select Transit file$' | head -n1)"
+  pick_drive z
+  keys "$chooser" Tab Tab End Home Return
+  wait_for "OK did not hide the chooser" hidden '^Select Transit file$' || return 0
+  keys "$main" alt+u
+  wait_for "the chooser on drive Z: did not give the start folder's 08232000.txt" \
+    holds "$drive_c/Dorvane/lastupd.txt" $'08232000.txt\r' || :
+  holds "$drive_c/Dorvane/Datafile/ZB.txt" "$(record 08/20/2000; record 08/22/2000; record 08/23/2000)" ||
+    fail "ZB.txt holds $(od -c "$drive_c/Dorvane/Datafile/ZB.txt")"
+
+  echo "   Alt+C ends the program"
+  keys "$main" alt+c
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "Alt+C did not end the program within 10 s"
+    return 0
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" = 0 ] || fail "the program ended with status $status"
+}
+smoke
+end_checks
+echo "Window program under Wine: all checks passed ($((SECONDS - started)) s)"
