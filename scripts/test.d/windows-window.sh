@@ -42,13 +42,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# bounded SECONDS COMMAND...: runs COMMAND, ended (status 124) when it takes
-# longer than SECONDS. Whatever runs on in the Wine prefix after that is
-# ended by wineserver -k in the cleanup.
-bounded() {
-  local seconds="$1"; shift
-  timeout -k 5 "$seconds" "$@"
-}
+# bounded (scripts/lib/common.sh): whatever runs on in the Wine prefix after
+# a bound is reached is ended by wineserver -k in the cleanup.
 
 echo "-- varnick.exe"
 # One file: nothing beyond the system's own DLLs, and the Windows subsystem

@@ -26,7 +26,7 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 # Wine stores Windows names in the locale's character set: UTF-8 holds them all.
 export LC_ALL=C.UTF-8
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
+  timeout 30 wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,16 +35,17 @@ trap cleanup EXIT
 windows_path() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 
 echo "-- preparing a Wine prefix"
-wineboot --init >/dev/null 2>&1
-wineserver -w
+bounded 300 wineboot --init >/dev/null 2>&1
+bounded 120 wineserver -w
 
+# Every Wine program is bounded: one that hangs fails the stage.
 echo "-- engine tests under Wine"
-wine "$tests_dir/engine_tests.exe" --gtest_brief=1
+bounded 900 wine "$tests_dir/engine_tests.exe" --gtest_brief=1
 for replay in build/windows/tests/fuzz/*_replay.exe; do
   [ -e "$replay" ] || continue
   name="$(basename "$replay" _replay.exe)"
   printf '   fuzz corpus %s: ' "$name"
-  wine "$replay" "$(windows_path "$VARNICK_ROOT/tests/fuzz/corpus/$name")"
+  bounded 300 wine "$replay" "$(windows_path "$VARNICK_ROOT/tests/fuzz/corpus/$name")"
 done
 
 # Statically linked: nothing beyond the system's own DLLs.
@@ -73,7 +74,7 @@ root="$work/example"
 mkdir -p "$root/Dorvane/Datafile" "$root/quotes"
 printf 'ZB\r\n' >"$root/Dorvane/DVSYMBOL.TXT"
 transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$root/quotes/08202000.txt"
-run_merge "$work/example" wine "$merge_exe" --root "$(windows_path "$root")" "$(windows_path "$root/quotes/08202000.txt")"
+run_merge "$work/example" bounded 120 wine "$merge_exe" --root "$(windows_path "$root")" "$(windows_path "$root/quotes/08202000.txt")"
 [ "$(cat "$work/example.status")" = 0 ] || fail "worked example: exit status $(cat "$work/example.status")"
 [ "$(cat "$work/example.stdout")" = "Update completed" ] || fail "worked example: printed $(cat "$work/example.stdout")"
 [ "$(cat "$root/Dorvane/Datafile/ZB.txt")" = $'08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r' ] ||
@@ -86,7 +87,7 @@ mkdir -p "$drive_c/Dorvane/Datafile" "$drive_c/quotes"
 printf 'ZB\r\n' >"$drive_c/Dorvane/DVSYMBOL.TXT"
 printf 'older\r\n' >"$drive_c/Dorvane/Datafile/ZB.txt"
 transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$drive_c/quotes/08202000.txt"
-run_merge "$work/fixed" wine "$merge_exe" 'C:\quotes\08202000.txt'
+run_merge "$work/fixed" bounded 120 wine "$merge_exe" 'C:\quotes\08202000.txt'
 [ "$(cat "$work/fixed.status") $(cat "$work/fixed.stdout")" = "0 Update completed" ] ||
   fail "fixed locations: $(cat "$work/fixed.stdout" "$work/fixed.stderr")"
 [ "$(cat "$drive_c/Dorvane/Datafile/ZB.txt")" = $'older\r\n08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r' ] ||
@@ -130,7 +131,7 @@ for i in "${!runs[@]}"; do
   fi
   [ "$i" = 6 ] && rm "$linux_root/dorvane/dvsymbol.txt" "$wine_root/dorvane/dvsymbol.txt"
   run_merge "$work/linux.$i" "$linux_merge" "${linux_args[@]}"
-  run_merge "$work/wine.$i" wine "$merge_exe" "${wine_args[@]}"
+  run_merge "$work/wine.$i" bounded 120 wine "$merge_exe" "${wine_args[@]}"
   for part in status stdout; do
     cmp -s "$work/linux.$i.$part" "$work/wine.$i.$part" ||
       fail "run $i ($transit): $part differs: Linux $(cat "$work/linux.$i.$part"), Wine $(cat "$work/wine.$i.$part")"
