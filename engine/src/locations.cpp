@@ -143,16 +143,16 @@ Result<Places> FindPlaces(FileSystem& fs, const Locations& where) {
   places.journal = places.dorvane / "lastupd.jnl";
   places.undoRecord = places.dorvane / "lastupd.und";
 #ifndef _WIN32
+  fs::path* const found[] = {&places.journal, &places.undoRecord};
   const std::string names[] = {places.journal.filename().string(), places.undoRecord.filename().string()};
   std::optional<Result<CaseBlindMatcher>> listing;
-  for (std::size_t i = 0; fs::path* place : {&places.journal, &places.undoRecord}) {
-    const std::size_t wanted = i++;
-    const Result<bool> exists = Exists(fs, *place);
+  for (std::size_t i = 0; i < std::size(found); ++i) {
+    const Result<bool> exists = Exists(fs, *found[i]);
     if (!exists) return exists.error();
     if (*exists) continue;
     if (!listing) listing.emplace(ListCaseBlind(fs, places.dorvane, {names[0], names[1]}));
     if (!*listing) return listing->error();
-    if (const std::string* match = (*listing)->Match(wanted)) *place = places.dorvane / *match;
+    if (const std::string* match = (*listing)->Match(i)) *found[i] = places.dorvane / *match;
   }
 #endif
   return places;

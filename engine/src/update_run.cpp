@@ -139,6 +139,7 @@ class UpdateRun {
   Step PlanTargets();
   Step FindDataFiles();
   Step LookAt(Target& target);
+  Step LookAtByName(Target& target);
   Step OpenJournal();
   Step WriteTargets();
   std::error_code WriteTarget(Target& target, std::vector<std::string_view>& pieces);
@@ -412,33 +413,34 @@ Step UpdateRun::FindDataFiles() {
 // Opens an existing data file for the appends, which tells its size for the
 // journal; a missing one is created when it is written.
 Step UpdateRun::LookAt(Target& target) {
-  const std::string_view name = target.name;
-  std::error_code error = fs_.OpenAppendIn(dataFolder_.handle, name, target.file, target.sizeBefore);
+  std::error_code error = fs_.OpenAppendIn(dataFolder_.handle, target.name, target.file, target.sizeBefore);
   if (!error) {
     target.existed = true;
     return {};
   }
-  FileInfo info;
-  if (error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system) {
-    // Looked at without a handle, and opened again when it is written.
-    error = fs_.StatIn(dataFolder_.handle, name, info);
-    if (!error && info.exists && info.regular) {
-      target.existed = true;
-      target.sizeBefore = info.size;
-      return {};
-    }
-  }
   if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
     return UpdateFailed(Cannot("open", PathOf(target), "it is not a file"));
   }
-  if (error != std::errc::no_such_file_or_directory) return UpdateFailed(Cannot("open", PathOf(target), error));
-  // A link to a missing file is missing too, but the run must not create
-  // the file it leads to.
-  if (std::error_code statError = fs_.StatIn(dataFolder_.handle, name, info)) {
-    return UpdateFailed(Cannot("open", PathOf(target), statError));
+  const bool noHandle = error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
+  if (!noHandle && error != std::errc::no_such_file_or_directory) {
+    return UpdateFailed(Cannot("open", PathOf(target), error));
   }
+  return LookAtByName(target);
+}
+
+// A file that could not be opened because it is missing, or because the
+// system had no handle to spare (it is then opened again to be written).
+// A link to a missing file is missing too, but the run must not create the
+// file it leads to.
+Step UpdateRun::LookAtByName(Target& target) {
+  FileInfo info;
+  if (std::error_code error = fs_.StatIn(dataFolder_.handle, target.name, info)) {
+    return UpdateFailed(Cannot("open", PathOf(target), error));
+  }
+  if (info.exists && !info.regular) return UpdateFailed(Cannot("open", PathOf(target), "it is not a file"));
   if (info.danglingLink) return UpdateFailed(Cannot("open", PathOf(target), "it is a link to a missing file"));
-  target.existed = false;
+  target.existed = info.exists;
+  target.sizeBefore = info.size;
   return {};
 }
 

@@ -80,6 +80,13 @@ TEST_F(UpdateRunTest, WithoutAHandleToSpareAFileIsOpenedWhenWritten) {
   ASSERT_TRUE(result.ok()) << result.cause;
   EXPECT_EQ(fs.calls(Op::OpenAppend), 2);
   EXPECT_EQ(Data("ZB"), "history\r\n" + kZb1Record);
+
+  // A missing file runs out of handles as well: it is still created.
+  Symbols("CL\r\n");
+  FaultyFileSystem none({Op::OpenAppend, "Datafile/CL.txt", std::errc::too_many_files_open});
+  const UpdateResult created = Run(Transit(Lines({kCl})), none);
+  ASSERT_TRUE(created.ok()) << created.cause;
+  EXPECT_EQ(Data("CL"), kClRecord);
 }
 
 TEST_F(UpdateRunTest, RecordsGoInSymbolOrderThenRowOrderAndAreAppended) {
