@@ -41,11 +41,12 @@ std::error_code OpenForWriting(int at, const char* path, int flags, FileHandle& 
   return {};
 }
 
-// Opens a plain file for reading; anything else is refused.
-std::error_code OpenPlain(const char* path, int flags, FileHandle& out, std::uint64_t* size = nullptr) {
+// Opens a plain file (relative to the folder `at`) and gives its size;
+// anything else is refused.
+std::error_code OpenPlain(int at, const char* path, int flags, FileHandle& out, std::uint64_t& size) {
   out = kNoFile;
   int fd = -1;
-  if (std::error_code error = OpenAt(AT_FDCWD, path, flags, fd)) return error;
+  if (std::error_code error = OpenAt(at, path, flags, fd)) return error;
   struct stat info {};
   std::error_code error;
   if (::fstat(fd, &info) != 0) {
@@ -59,7 +60,7 @@ std::error_code OpenPlain(const char* path, int flags, FileHandle& out, std::uin
     ::close(fd);
     return error;
   }
-  if (size) *size = static_cast<std::uint64_t>(info.st_size);
+  size = static_cast<std::uint64_t>(info.st_size);
   out = fd;
   return {};
 }
@@ -122,7 +123,8 @@ class PosixFileSystem final : public FileSystem {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is then
   // refused as not a plain file.
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
-    return OpenPlain(path.c_str(), O_RDONLY | O_NONBLOCK, out);
+    std::uint64_t size = 0;
+    return OpenPlain(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK, out, size);
   }
 
   std::error_code Size(FileHandle file, std::uint64_t& out) override {
@@ -221,23 +223,8 @@ class PosixFileSystem final : public FileSystem {
     out = kNoFile;
     const FileName file(name);
     if (!file.ok()) return file.error();
-    int fd = -1;
-    std::error_code error = OpenAt(Fd(folder), file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK, fd);
-    if (error == std::errc::no_such_device_or_address) return make_error_code(FileError::NotRegular);
-    if (error) return error;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-      error = LastError();
-    } else if (!S_ISREG(info.st_mode)) {
-      error = make_error_code(FileError::NotRegular);
-    }
-    if (error) {
-      ::close(fd);
-      return error;
-    }
-    size = static_cast<std::uint64_t>(info.st_size);
-    out = fd;
-    return {};
+    const std::error_code error = OpenPlain(Fd(folder), file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK, out, size);
+    return error == std::errc::no_such_device_or_address ? make_error_code(FileError::NotRegular) : error;
   }
 
   std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
