@@ -14,6 +14,9 @@ const std::error_category& FileErrorCategory() {
         case FileError::NotRegular: return "not a regular file";
         case FileError::DanglingLink: return "a link to a missing file";
         case FileError::GrewWhileRead: return "it grew while it was read";
+        case FileError::IsLink: return "it is a link, and Varnick follows no link in place of its own files";
+        case FileError::LeadsOutside: return "it is a link that leads out of its folder";
+        case FileError::TooLarge: return "it is larger than such a file can be";
       }
       return "unknown file error";
     }

@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -41,12 +45,71 @@ std::error_code OpenForWriting(int at, const char* path, int flags, FileHandle& 
   return {};
 }
 
-// Opens a plain file (relative to the folder `at`) and gives its size;
-// anything else is refused.
-std::error_code OpenPlain(int at, const char* path, int flags, FileHandle& out, std::uint64_t& size) {
-  out = kNoFile;
-  int fd = -1;
-  if (std::error_code error = OpenAt(at, path, flags, fd)) return error;
+// The path an open descriptor stands for, as the kernel knows it.
+bool PathOfDescriptor(int fd, std::string& out) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+  out.assign(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+// The file a link in `at` leads to, opened only when it lies inside `at`:
+// resolved by hand, for kernels without openat2 and for absolute links.
+// The link is followed to an O_PATH descriptor, which opens nothing;
+// where that lies is checked, and only then is the file opened through it.
+std::error_code OpenBeneathByHand(int at, const char* name, int flags, int& out) {
+  int where = -1;
+  if (std::error_code error = OpenAt(at, name, O_PATH, where)) return error;
+  std::string folder;
+  std::string file;
+  std::error_code error;
+  if (!PathOfDescriptor(at, folder) || !PathOfDescriptor(where, file)) {
+    error = std::make_error_code(std::errc::no_such_file_or_directory);
+  } else if (folder != "/" && !(file.size() > folder.size() + 1 && file.starts_with(folder) &&
+                                file[folder.size()] == '/')) {
+    error = make_error_code(FileError::LeadsOutside);
+  } else {
+    error = OpenAt(AT_FDCWD, ("/proc/self/fd/" + std::to_string(where)).c_str(), flags, out);
+  }
+  ::close(where);
+  return error;
+}
+
+// Opens `name` in the folder `at`, following a link only while it stays
+// inside that folder.
+std::error_code OpenBeneath(int at, const char* name, int flags, int& out) {
+  out = -1;
+#ifdef __linux__
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = ::syscall(SYS_openat2, at, name, &how, sizeof how);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    out = static_cast<int>(fd);
+    return {};
+  }
+  // EXDEV: the way out of the folder, or an absolute link, which may still
+  // lead back inside. ENOSYS and EPERM: no openat2 here, or not allowed.
+  if (errno != EXDEV && errno != ENOSYS && errno != EPERM) return LastError();
+#endif
+  return OpenBeneathByHand(at, name, flags, out);
+}
+
+// Opens `name` in the folder `at` as `links` allows.
+std::error_code OpenIn(int at, const char* name, int flags, Links links, int& out) {
+  if (links == Links::Beneath) return OpenBeneath(at, name, flags, out);
+  const std::error_code error = OpenAt(at, name, flags | O_NOFOLLOW, out);
+  return error == std::errc::too_many_symbolic_link_levels ? make_error_code(FileError::IsLink) : error;
+}
+
+// Refuses anything but a plain file, and gives its size; closes `fd` when
+// it refuses.
+std::error_code CheckPlain(int fd, std::uint64_t& size) {
   struct stat info {};
   std::error_code error;
   if (::fstat(fd, &info) != 0) {
@@ -61,6 +124,29 @@ std::error_code OpenPlain(int at, const char* path, int flags, FileHandle& out, 
     return error;
   }
   size = static_cast<std::uint64_t>(info.st_size);
+  return {};
+}
+
+// Opens a plain file (relative to the folder `at`) and gives its size;
+// anything else is refused.
+std::error_code OpenPlain(int at, const char* path, int flags, FileHandle& out, std::uint64_t& size) {
+  out = kNoFile;
+  int fd = -1;
+  if (std::error_code error = OpenAt(at, path, flags, fd)) return error;
+  if (std::error_code error = CheckPlain(fd, size)) return error;
+  out = fd;
+  return {};
+}
+
+// The same for a file in an open folder, as `links` allows. A FIFO without
+// a reader fails to open for writing (ENXIO): not a plain file either.
+std::error_code OpenPlainIn(int at, const char* name, int flags, Links links, FileHandle& out, std::uint64_t& size) {
+  out = kNoFile;
+  int fd = -1;
+  if (std::error_code error = OpenIn(at, name, flags, links, fd)) {
+    return error == std::errc::no_such_device_or_address ? make_error_code(FileError::NotRegular) : error;
+  }
+  if (std::error_code error = CheckPlain(fd, size)) return error;
   out = fd;
   return {};
 }
@@ -75,6 +161,9 @@ void SyncParent(const std::filesystem::path& path) {
     ::close(fd);
   }
 }
+
+// Makes a change to an open folder's entries durable. Best effort, as above.
+void SyncFolderEntries(int folder) { ::fsync(folder); }
 
 // A file name as the system takes it: ended by a NUL. A name that holds a
 // NUL itself can name no file.
@@ -102,20 +191,41 @@ class FileName {
   bool ok_ = true;
 };
 
-// Stat of `path` relative to the folder `at`.
+// Stat of `path` relative to the folder `at`: a link is reported as one,
+// and described by what it leads to.
 std::error_code StatAt(int at, const char* path, FileInfo& out) {
   out = {};
   struct stat info {};
-  if (::fstatat(at, path, &info, 0) != 0) {
-    if (errno != ENOENT) return LastError();
-    out.danglingLink = ::fstatat(at, path, &info, AT_SYMLINK_NOFOLLOW) == 0;
-    return {};
+  if (::fstatat(at, path, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? std::error_code{} : LastError();
+  }
+  if (S_ISLNK(info.st_mode)) {
+    out.link = true;
+    if (::fstatat(at, path, &info, 0) != 0) {
+      if (errno != ENOENT) return LastError();
+      out.danglingLink = true;
+      return {};
+    }
   }
   out.exists = true;
   out.writable = ::faccessat(at, path, W_OK, 0) == 0;
   out.regular = S_ISREG(info.st_mode);
   out.size = static_cast<std::uint64_t>(info.st_size);
   return {};
+}
+
+// The names in the folder `dir` (a descriptor it takes over).
+std::error_code ListFolder(DIR* dir, std::vector<std::string>& names) {
+  names.clear();
+  if (!dir) return LastError();
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const std::error_code error = errno ? LastError() : std::error_code{};
+  ::closedir(dir);
+  return error;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -144,14 +254,19 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    return OpenForWriting(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, out);
+  std::error_code ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                         std::size_t& got) override {
+    ssize_t n;
+    do {
+      n = ::pread(Fd(file), buffer, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return LastError();
+    got = static_cast<std::size_t>(n);
+    return {};
   }
 
-  // O_NONBLOCK: a FIFO put in a file's place fails at once rather than
-  // waiting for a reader.
-  std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
-    return OpenForWriting(AT_FDCWD, path.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_NONBLOCK, out);
+  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
+    return OpenForWriting(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, out);
   }
 
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
@@ -203,6 +318,20 @@ class PosixFileSystem final : public FileSystem {
     return ::close(Fd(file)) == 0 || errno == EINTR ? std::error_code{} : LastError();
   }
 
+  std::error_code Remove(const std::filesystem::path& path) override {
+    if (::unlink(path.c_str()) != 0) return LastError();
+    SyncParent(path);
+    return {};
+  }
+
+  std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
+    return StatAt(AT_FDCWD, path.c_str(), out);
+  }
+
+  std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
+    return ListFolder(::opendir(folder.c_str()), names);
+  }
+
   std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
     out = kNoFile;
     int fd = -1;
@@ -216,15 +345,30 @@ class PosixFileSystem final : public FileSystem {
     return file.ok() ? StatAt(Fd(folder), file.c_str(), out) : file.error();
   }
 
-  // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) rather than
-  // waiting for one.
+  std::error_code ListIn(FileHandle folder, std::vector<std::string>& names) override {
+    int fd = -1;
+    names.clear();
+    if (std::error_code error = OpenAt(Fd(folder), ".", O_RDONLY | O_DIRECTORY, fd)) return error;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) ::close(fd);
+    return ListFolder(dir, names);
+  }
+
+  std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) override {
+    out = kNoFile;
+    const FileName file(name);
+    if (!file.ok()) return file.error();
+    std::uint64_t size = 0;
+    return OpenPlainIn(Fd(folder), file.c_str(), O_RDONLY | O_NONBLOCK, links, out, size);
+  }
+
+  // Opened for reading too, so that the last byte can be looked at.
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                std::uint64_t& size) override {
     out = kNoFile;
     const FileName file(name);
     if (!file.ok()) return file.error();
-    const std::error_code error = OpenPlain(Fd(folder), file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK, out, size);
-    return error == std::errc::no_such_device_or_address ? make_error_code(FileError::NotRegular) : error;
+    return OpenPlainIn(Fd(folder), file.c_str(), O_RDWR | O_APPEND | O_NONBLOCK, Links::Beneath, out, size);
   }
 
   std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
@@ -233,64 +377,83 @@ class PosixFileSystem final : public FileSystem {
     return file.ok() ? OpenForWriting(Fd(folder), file.c_str(), O_WRONLY | O_CREAT | O_EXCL, out) : file.error();
   }
 
-  // One flush per file system: on Linux one flush of a whole file system
-  // costs far less than one per file.
-  std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
-    std::set<dev_t> flushed;
-    for (const std::filesystem::path& folder : folders) {
-      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) return LastError();
-      struct stat info {};
-      int result = ::fstat(fd, &info);
-      if (result == 0 && flushed.insert(info.st_dev).second) {
-#ifdef __linux__
-        result = ::syncfs(fd);
-#else
-        ::sync();
-        result = ::fsync(fd);
-#endif
-      }
-      const std::error_code error = result == 0 ? std::error_code{} : LastError();
-      ::close(fd);
-      if (error) return error;
-    }
-    return {};
+  // O_NONBLOCK: a FIFO put in a file's place fails at once rather than
+  // waiting for a reader.
+  std::error_code OpenReplaceIn(FileHandle folder, std::string_view name, FileHandle& out) override {
+    out = kNoFile;
+    const FileName file(name);
+    if (!file.ok()) return file.error();
+    std::uint64_t size = 0;
+    return OpenPlainIn(Fd(folder), file.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_NONBLOCK, Links::Refuse, out, size);
   }
 
-  std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
-    return StatAt(AT_FDCWD, path.c_str(), out);
-  }
-
-  std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
-    names.clear();
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return LastError();
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") names.emplace_back(name);
+  std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {
+    FileHandle file = kNoFile;
+    const FileName named(name);
+    if (!named.ok()) return named.error();
+    std::uint64_t before = 0;
+    if (std::error_code error =
+            OpenPlainIn(Fd(folder), named.c_str(), O_WRONLY | O_NONBLOCK, Links::Beneath, file, before)) {
+      return error;
     }
-    const std::error_code error = errno ? LastError() : std::error_code{};
-    ::closedir(dir);
+    const std::error_code error = ::ftruncate(Fd(file), static_cast<off_t>(size)) == 0 ? std::error_code{} : LastError();
+    ::close(Fd(file));
     return error;
   }
 
-  std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) override {
-    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0 ? std::error_code{} : LastError();
+  std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
+    const FileName file(name);
+    if (!file.ok()) return file.error();
+    if (::unlinkat(Fd(folder), file.c_str(), 0) != 0) return LastError();
+    SyncFolderEntries(Fd(folder));
+    return {};
   }
 
-  std::error_code Remove(const std::filesystem::path& path) override {
-    if (::unlink(path.c_str()) != 0) return LastError();
-    SyncParent(path);
+  std::error_code RenameIn(FileHandle folder, std::string_view from, std::string_view to) override {
+    const FileName source(from);
+    const FileName target(to);
+    if (!source.ok() || !target.ok()) return source.error();
+    struct stat moved {};
+    struct stat replaced {};
+    if (::fstatat(Fd(folder), source.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0) return LastError();
+    if (S_ISLNK(moved.st_mode)) return make_error_code(FileError::IsLink);
+    if (::fstatat(Fd(folder), target.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(replaced.st_mode)) return make_error_code(FileError::IsLink);
+      if (S_ISREG(replaced.st_mode) && S_ISREG(moved.st_mode) &&
+          ::fchmodat(Fd(folder), source.c_str(), replaced.st_mode & 07777, 0) != 0) {
+        return LastError();
+      }
+    }
+    if (::renameat(Fd(folder), source.c_str(), Fd(folder), target.c_str()) != 0) return LastError();
+    SyncFolderEntries(Fd(folder));
+    return {};
+  }
+
+  // One flush per file system: on Linux one flush of a whole file system
+  // costs far less than one per file.
+  std::error_code SyncFolders(std::span<const FileHandle> folders) override {
+    std::set<dev_t> flushed;
+    for (const FileHandle folder : folders) {
+      struct stat info {};
+      if (::fstat(Fd(folder), &info) != 0) return LastError();
+      if (!flushed.insert(info.st_dev).second) continue;
+#ifdef __linux__
+      const int result = ::syncfs(Fd(folder));
+#else
+      ::sync();
+      const int result = ::fsync(Fd(folder));
+#endif
+      if (result != 0) return LastError();
+    }
     return {};
   }
 
   // An advisory lock on the folder itself: it creates nothing, and the
   // system drops it when the process ends, however it ends.
-  std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) override {
+  std::error_code LockIn(FileHandle folder, FileHandle& out) override {
     out = kNoFile;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return LastError();
+    int fd = -1;
+    if (std::error_code error = OpenAt(Fd(folder), ".", O_RDONLY | O_DIRECTORY, fd)) return error;
     int result;
     do {
       result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -305,14 +468,15 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    struct stat replaced {};
-    if (::stat(to.c_str(), &replaced) == 0 && ::chmod(from.c_str(), replaced.st_mode & 07777) != 0) {
-      return LastError();
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
-    SyncParent(to);
-    return {};
+  // Half of what is left of the limit once the run's own few files are
+  // counted.
+  std::size_t SpareHandles() override {
+    constexpr rlim_t kReserved = 16;
+    constexpr rlim_t kMost = 1 << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    const rlim_t allowed = std::min(limit.rlim_cur, kMost);
+    return allowed > kReserved ? static_cast<std::size_t>((allowed - kReserved) / 2) : 0;
   }
 };
 

@@ -4,8 +4,11 @@
 #include <map>
 
 #include "ascii_case.h"
+#include "day_check.h"
 #include "last_update.h"
 #include "places.h"
+#include "session.h"
+#include "update_run.h"
 #include "varnick/file_system.h"
 
 namespace varnick {
@@ -34,32 +37,65 @@ std::optional<TransitDate> LastMergedDate(const Result<std::string>& lastMerged)
 }
 
 // Whether the data folder holds at least one file (it may not exist yet).
-Result<bool> HoldsDataFiles(FileSystem& fs, const fs::path& folder) {
-  FileInfo info;
-  if (std::error_code error = fs.Stat(folder, info)) return Cannot("look at", folder, error);
-  if (!info.exists) return false;
+Result<bool> HoldsDataFiles(Session& session) {
+  if (session.data == kNoFile) return false;
   std::vector<std::string> names;
-  if (std::error_code error = fs.List(folder, names)) return Cannot("list", folder, error);
+  if (std::error_code error = session.fs.ListIn(session.data, names)) {
+    return Cannot("list", session.places.dataFolder, error);
+  }
   for (const std::string& name : names) {
-    if (!fs.Stat(folder / name, info) && info.regular) return true;
+    FileInfo info;
+    if (!session.fs.StatIn(session.data, name, info) && info.regular) return true;
   }
   return false;
 }
 
-// The transit files of the folder by day; of one day the first name by
-// byte order.
-std::map<TransitDate, fs::path> TransitFilesByDate(FileSystem& fs, const fs::path& folder,
-                                                   std::vector<std::string> names) {
+// The names of the folder that are transit files by their name, by day; of
+// one day the first name by byte order. Whether each can be read is for
+// its merge to find out: a day that can't be read must stop a catch-up,
+// not be passed over.
+std::map<TransitDate, fs::path> TransitFilesByDate(const fs::path& folder, std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   std::map<TransitDate, fs::path> byDate;
   for (const std::string& name : names) {
     const std::optional<TransitDate> date = DateOfTransitName(name);
-    FileInfo info;
     if (!date || byDate.contains(*date)) continue;
-    if (fs.Stat(folder / name, info) || !info.regular) continue;
-    byDate.emplace(*date, folder / name);
+    byDate.emplace(*date, folder / PathFromText(name));
   }
   return byDate;
+}
+
+CatchUpPlan PlanIn(Session& session, const fs::path& folder) {
+  CatchUpPlan plan;
+  std::vector<std::string> names;
+  if (std::error_code error = session.fs.List(folder, names)) {
+    plan.status = CatchUpPlan::Status::FolderUnreadable;
+    plan.cause = Cannot("list", folder, error).cause;
+    return plan;
+  }
+  const Result<std::string> lastMerged = ReadLastUpdate(session);
+  const std::optional<TransitDate> last = LastMergedDate(lastMerged);
+  if (lastMerged && !last) {
+    plan.status = CatchUpPlan::Status::NoStartingPoint;
+    plan.cause = "the last merged file \"" + *lastMerged + "\" is not named mmddyyyy.txt, so it is not known "
+                 "which files are new; merge them by name";
+    return plan;
+  }
+  if (!lastMerged) {
+    const Result<bool> history = HoldsDataFiles(session);
+    if (!history || *history) {
+      plan.status = CatchUpPlan::Status::NoStartingPoint;
+      plan.cause = !history ? history.error().cause
+                            : lastMerged.error().cause + ", but " + session.places.dataFolder.string() +
+                                  " already holds history, so it is not known which files are new; "
+                                  "merge them by name";
+      return plan;
+    }
+  }
+  for (auto& [date, path] : TransitFilesByDate(folder, std::move(names))) {
+    if (!last || date > *last) plan.files.push_back(std::move(path));
+  }
+  return plan;
 }
 
 }  // namespace
@@ -92,9 +128,8 @@ Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths) {
   return ordered;
 }
 
-SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp) {
+SequenceCheck CompareWithLastMerged(const Result<std::string>& lastMerged, std::string_view dateStamp) {
   SequenceCheck check;
-  const Result<std::string> lastMerged = ReadLastUpdate(fs, where);
   if (lastMerged) check.lastMerged = *lastMerged;
   const std::optional<TransitDate> last = LastMergedDate(lastMerged);
   const std::optional<TransitDate> date = DateOfStamp(dateStamp);
@@ -103,47 +138,51 @@ SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_
   return check;
 }
 
+SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp) {
+  return CompareWithLastMerged(ReadLastUpdate(fs, where), dateStamp);
+}
+
 SequenceCheck CheckSequence(const Locations& where, std::string_view dateStamp) {
   return CheckSequence(RealFileSystem(), where, dateStamp);
 }
 
 CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const fs::path& folder) {
-  CatchUpPlan plan;
-  std::vector<std::string> names;
-  if (std::error_code error = fs.List(folder, names)) {
-    plan.status = CatchUpPlan::Status::FolderUnreadable;
-    plan.cause = Cannot("list", folder, error).cause;
-    return plan;
-  }
-  const Result<Places> places = FindPlaces(fs, where);
-  if (!places) {
+  Session session(fs);
+  if (Status opened = session.Open(where); !opened) {
+    CatchUpPlan plan;
     plan.status = CatchUpPlan::Status::NoStartingPoint;
-    plan.cause = places.error().cause;
+    plan.cause = opened.error().cause;
     return plan;
   }
-  const Result<std::string> lastMerged = ReadLastUpdate(fs, *places);
-  const std::optional<TransitDate> last = LastMergedDate(lastMerged);
-  if (lastMerged && !last) {
-    plan.status = CatchUpPlan::Status::NoStartingPoint;
-    plan.cause = "the last merged file \"" + *lastMerged + "\" is not named mmddyyyy.txt, so it is not known "
-                 "which files are new; merge them by name";
-    return plan;
+  return PlanIn(session, folder);
+}
+
+CatchUpResult CatchUp(const Locations& where, const fs::path& folder, const CatchUpProgress& progress,
+                      FileSystem& fs) {
+  CatchUpResult result;
+  Session session(fs);
+  if (Status opened = session.Open(where); !opened) {
+    result.failure = UpdateResult{Outcome::UpdateFileNotFound, opened.error().cause, {}, {}, {}};
+    return result;
   }
-  if (!lastMerged) {
-    const Result<bool> history = HoldsDataFiles(fs, places->dataFolder);
-    if (!history || *history) {
-      plan.status = CatchUpPlan::Status::NoStartingPoint;
-      plan.cause = !history ? history.error().cause
-                            : lastMerged.error().cause + ", but " + places->dataFolder.string() +
-                                  " already holds history, so it is not known which files are new; "
-                                  "merge them by name";
-      return plan;
+  result.notice = session.notice;
+  session.notice.clear();  // told once, not by the first merge again
+  result.plan = PlanIn(session, folder);
+  const std::vector<fs::path>& files = result.plan.files;
+  for (std::size_t i = 0; i < files.size() && result.plan.status == CatchUpPlan::Status::Ready; ++i) {
+    const std::string path = files[i].string();
+    if (progress.starting) progress.starting(files[i], i, files.size());
+    const UpdateResult merged =
+        RunUpdateIn(session, where, path, DeriveDateStamp(path), nullptr, UpdateOptions{});
+    ++result.merged;
+    const bool goOn = !progress.finished || progress.finished(files[i], merged);
+    if (!merged.ok()) {
+      result.failure = merged;
+      break;
     }
+    if (!goOn) break;
   }
-  for (auto& [date, path] : TransitFilesByDate(fs, folder, std::move(names))) {
-    if (!last || date > *last) plan.files.push_back(std::move(path));
-  }
-  return plan;
+  return result;
 }
 
 CatchUpPlan PlanCatchUp(const Locations& where, const fs::path& folder) {

@@ -1,26 +1,28 @@
 // The journal is a small text file, every variable-length field written as
 // its length, a colon and its bytes, so that any path or content survives:
 //
-//   Varnick merge journal 2\n
+//   Varnick merge journal 3\n
 //   transit <n>:<name of the transit file>\n
 //   last-update <n>:<path>\n
 //   before <n>:<bytes>\n          or  before none\n
 //   after <n>:<bytes>\n
-//   grown <size> <size after> <n>:<path>\n   one per file appended to
-//   created <size after> <n>:<path>\n        one per file the merge creates
+//   grown <size> <size after> <checksum> <n>:<path>\n   one per file appended to
+//   created <size after> <checksum> <n>:<path>\n        one per file the merge creates
 //   end <count of grown and created lines>\n
 //
-// Paths are relative to the folder that holds the journal. Version 1 had no
-// transit and after lines, no sizes after, and absolute paths.
+// The checksum (16 hexadecimal digits) is that of the bytes the merge added.
+// Paths are relative to the folder that holds the journal. Version 2 had no
+// checksums; version 1 no transit and after lines, no sizes after, and
+// absolute paths.
 #include "journal.h"
 
 #include <charconv>
-#include <set>
+#include <algorithm>
+#include <cstdio>
 
 #include "ascii_case.h"
 
-#include "last_update.h"
-#include "open_file.h"
+#include "session.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +30,8 @@ namespace fs = std::filesystem;
 namespace varnick {
 namespace {
 
-constexpr std::string_view kHeader = "Varnick merge journal 2\n";
+constexpr std::string_view kHeader = "Varnick merge journal 3\n";
+constexpr std::string_view kHeaderVersion2 = "Varnick merge journal 2\n";
 constexpr std::string_view kHeaderVersion1 = "Varnick merge journal 1\n";
 
 void AppendField(std::string& out, std::string_view bytes) {
@@ -60,6 +63,15 @@ class JournalParser {
     rest_.remove_prefix(static_cast<std::size_t>(end - rest_.data()));
     return true;
   }
+  bool Hex(std::uint64_t& out) {
+    const auto [end, error] = std::from_chars(rest_.data(), rest_.data() + std::min<std::size_t>(rest_.size(), 16), out, 16);
+    if (error != std::errc() || end != rest_.data() + 16) {
+      starved_ = starved_ || rest_.size() < 16;
+      return false;
+    }
+    rest_.remove_prefix(16);
+    return true;
+  }
   bool Field(std::string_view& out) {
     std::uint64_t size = 0;
     if (!Number(size) || !Literal(":")) return false;
@@ -80,49 +92,6 @@ class JournalParser {
   std::string_view rest_;
   bool starved_ = false;
 };
-
-Status CheckFile(FileSystem& fs, const fs::path& folder, const Journal::File& file) {
-  const fs::path path = ResolveEntry(folder, file.path);
-  FileInfo info;
-  if (std::error_code error = fs.Stat(path, info)) return Cannot("open", path, error);
-  if (info.exists && !info.regular) return Failure{path.string() + " is not a file"};
-  if (!file.created && !info.exists) return Failure{path.string() + " is missing"};
-  if (!file.created && info.size < file.size) return Failure{path.string() + " is shorter than before the merge"};
-  return {};
-}
-
-Status RestoreFile(FileSystem& fs, const fs::path& folder, const Journal::File& file) {
-  const fs::path path = ResolveEntry(folder, file.path);
-  FileInfo info;
-  std::error_code error = fs.Stat(path, info);
-  if (!error && file.created && info.exists) {
-    error = fs.Remove(path);
-    if (error == std::errc::no_such_file_or_directory) error.clear();
-  } else if (!error && !file.created && info.size > file.size) {
-    error = fs.Truncate(path, file.size);
-  }
-  if (error) return Cannot("restore", path, error);
-  return {};
-}
-
-Status RestoreLastUpdate(FileSystem& fs, const fs::path& folder, const Journal& journal) {
-  const fs::path named = ResolveEntry(folder, journal.lastUpdate);
-  const Result<fs::path> path = LastUpdateTarget(folder, named);
-  if (!path) return Cannot("restore", named, path.error().cause);
-  std::string now;
-  std::optional<std::string> current;
-  std::error_code error = ReadWholeFile(fs, *path, now);
-  if (!error) {
-    current = std::move(now);
-  } else if (error != std::errc::no_such_file_or_directory) {
-    return Cannot("read", *path, error);
-  }
-  if (current == journal.lastUpdateBefore) return {};
-  error = journal.lastUpdateBefore ? ReplaceDurably(fs, *path, LastUpdateTemporary(*path), *journal.lastUpdateBefore)
-                                   : fs.Remove(*path);
-  if (error) return Cannot("restore", *path, error);
-  return {};
-}
 
 // The parts of a relative entry; nullopt when it is absolute, has a drive,
 // or has an empty, "." or ".." part.
@@ -224,6 +193,10 @@ std::string EncodeJournal(const Journal& journal) {
       out += "grown " + std::to_string(file.size) + ' ';
     }
     out += std::to_string(file.sizeAfter) + ' ';
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(file.gained.value_or(0)));
+    out += hex;
+    out += ' ';
     AppendField(out, file.path);
     out += '\n';
   }
@@ -237,7 +210,8 @@ namespace {
 bool ParseJournal(JournalParser& in, Journal& journal, bool& version1) {
   std::string_view field;
   version1 = in.Literal(kHeaderVersion1);
-  if (!version1 && !in.Literal(kHeader)) return false;
+  const bool version2 = !version1 && in.Literal(kHeaderVersion2);
+  if (!version1 && !version2 && !in.Literal(kHeader)) return false;
   bool ok = true;
   if (!version1) {
     ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
@@ -264,6 +238,11 @@ bool ParseJournal(JournalParser& in, Journal& journal, bool& version1) {
       break;
     }
     if (!version1) ok = ok && in.Number(file.sizeAfter) && in.Literal(" ");
+    if (!version1 && !version2) {
+      std::uint64_t gained = 0;
+      ok = ok && in.Hex(gained) && in.Literal(" ");
+      file.gained = gained;
+    }
     ok = ok && in.Field(field) && in.Literal("\n");
     file.path = std::string(field);
     journal.files.push_back(std::move(file));
@@ -279,7 +258,7 @@ Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
   JournalParser in(text);
   Journal journal;
   bool version1 = false;
-  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion1)) {
+  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2) && !text.starts_with(kHeaderVersion1)) {
     return Failure{"it is not a merge journal of this version"};
   }
   if (!ParseJournal(in, journal, version1)) return Failure{"it is damaged or incomplete"};
@@ -295,96 +274,32 @@ bool IsUnfinishedJournal(std::string_view text) {
   return !ParseJournal(in, journal, version1) && in.starved();
 }
 
+std::string DataFileOfEntry(std::string_view entry) {
+  return TextOfPath(PathFromJournal(entry.substr(entry.find_first_of("/\\") + 1)));
+}
+
 // Written in place and flushed with its folder's entries, before any
 // append: a journal cut short here means no file was touched yet.
-Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal) {
+Status WriteJournal(Session& session, const Journal& journal) {
+  FileSystem& fs = session.fs;
+  const std::string name = NameOf(session.places.journal);
   bool created = false;
-  std::error_code error = PutBytes(fs, &FileSystem::OpenNew, places.journal, EncodeJournal(journal), false, &created);
+  std::error_code error = PutBytes(
+      fs, [&](FileHandle& out) { return fs.OpenNewIn(session.dorvane, name, out); }, EncodeJournal(journal), false,
+      &created);
   if (!error) {
-    const fs::path folder[] = {places.journal.parent_path()};
+    const FileHandle folder[] = {session.dorvane};
     error = fs.SyncFolders(folder);
   }
   if (error) {
-    if (created) fs.Remove(places.journal);
-    return Cannot("write the merge journal", places.journal, error);
+    if (created) fs.RemoveIn(session.dorvane, name);
+    return Cannot("write the merge journal", session.places.journal, error);
   }
   return {};
 }
 
-Status RollBack(FileSystem& fs, const fs::path& folder, const Journal& journal) {
-  for (const Journal::File& file : journal.files) {
-    if (Status checked = CheckFile(fs, folder, file); !checked) return checked;
-  }
-  std::set<fs::path> truncatedFolders;
-  for (const Journal::File& file : journal.files) {
-    if (Status restored = RestoreFile(fs, folder, file); !restored) return restored;
-    if (!file.created) truncatedFolders.insert(ResolveEntry(folder, file.path).parent_path());
-  }
-  if (!truncatedFolders.empty()) {
-    const std::vector<fs::path> folders(truncatedFolders.begin(), truncatedFolders.end());
-    if (std::error_code error = fs.SyncFolders(folders)) return Cannot("flush", folders.front(), error);
-  }
-  return RestoreLastUpdate(fs, folder, journal);
-}
-
 bool IsMissing(std::error_code error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-}
-
-Status LockMerges(FileSystem& fs, const Places& places, FileHandle& out) {
-  const std::error_code error = fs.Lock(places.dorvane, out);
-  if (!error || IsMissing(error)) return {};
-  if (error == std::errc::device_or_resource_busy) {
-    return Failure{"another merge into " + places.dorvane.string() + " is running"};
-  }
-  return Cannot("lock", places.dorvane, error);
-}
-
-Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where) {
-  const Result<Places> places = FindPlaces(fs, where);
-  if (!places) return places.error();
-  OpenFile lock(fs);
-  const std::error_code error = fs.Lock(places->dorvane, lock.handle);
-  if (error == std::errc::device_or_resource_busy) return std::string();  // its journal belongs to a running merge
-  if (error && !IsMissing(error)) return Cannot("lock", places->dorvane, error);
-  return RollBackLeftovers(fs, *places);
-}
-
-Result<std::string> RollBackLeftovers(FileSystem& fs, const Places& places) {
-  const fs::path& path = places.journal;
-  auto fail = [&](const std::string& problem) {
-    return Cannot("roll back the interrupted merge recorded in", path, problem);
-  };
-
-  // Leftovers of a replacement that was cut off before it took effect. Only
-  // those that exist are removed: on a read-only disk there is nothing to
-  // remove, and trying would fail.
-  for (const fs::path& leftover : {places.JournalTemporary(), LastUpdateTemporary(places.lastUpdate)}) {
-    FileInfo info;
-    std::error_code error = fs.Stat(leftover, info);
-    if (!error && (info.exists || info.danglingLink)) error = fs.Remove(leftover);
-    if (error && !IsMissing(error)) return fail(Cannot("remove", leftover, error).cause);
-  }
-
-  std::string text;
-  if (std::error_code error = ReadWholeFile(fs, path, text)) {
-    if (IsMissing(error)) return std::string();
-    return fail("cannot read it: " + error.message());
-  }
-  const Result<Journal> journal = DecodeJournal(text, places.dorvane);
-  if (!journal && IsUnfinishedJournal(text)) {
-    if (std::error_code error = fs.Remove(path)) return fail("cannot remove it: " + error.message());
-    return std::string("an interrupted merge had changed nothing: merge it again");
-  }
-  if (!journal) return fail(journal.error().cause);
-  if (Status undone = RollBack(fs, places.dorvane, *journal); !undone) return fail(undone.error().cause);
-  if (std::error_code error = fs.Remove(path)) return fail("cannot remove it: " + error.message());
-  const std::string of = journal->transit.empty() ? "" : " of " + journal->transit;
-  return "rolled back an interrupted merge" + of + ": merge it again";
-}
-
-Result<std::string> RecoverInterruptedRun(const Locations& where) {
-  return RecoverInterruptedRun(RealFileSystem(), where);
 }
 
 }  // namespace varnick

@@ -32,6 +32,9 @@ struct Journal {
     bool created = false;     // the merge creates it; otherwise it appends to it
     std::uint64_t size = 0;   // size before the merge, for files appended to
     std::uint64_t sizeAfter = 0;
+    // A checksum of the bytes the merge added (GainedChecksum); absent in
+    // journals of earlier versions.
+    std::optional<std::uint64_t> gained;
   };
 
   std::string transit;     // the merged transit file's name, to tell the user
@@ -60,9 +63,12 @@ std::string EncodeJournal(const Journal& journal);
 // path: it is taken when every one lies in `folder`.
 Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder);
 
-// Writes the journal and makes it durable. It is written in place, so a
-// journal cut short can be found: see IsUnfinishedJournal.
-Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal);
+class Session;
+
+// Writes the journal into the session's Dorvane folder and makes it
+// durable. It is written in place, so a journal cut short can be found:
+// see IsUnfinishedJournal.
+Status WriteJournal(Session& session, const Journal& journal);
 
 // Whether the text is the start of a journal whose writing was cut off,
 // perhaps followed by zeros where the rest never reached the disk. Such a
@@ -70,28 +76,28 @@ Status WriteJournal(FileSystem& fs, const Places& places, const Journal& journal
 // touched a file.
 bool IsUnfinishedJournal(std::string_view text);
 
-// Puts every file the journal names back as it was before the merge. It
-// first checks that it can (every file it appended to is still at least as
-// long as before) and changes nothing when it can't. Running it again after
-// it was cut off finishes the job. It does not remove the journal.
-// `folder` is the Dorvane folder that the journal's names are relative to.
-Status RollBack(FileSystem& fs, const std::filesystem::path& folder, const Journal& journal);
+// The name of a data file as a journal entry names it ("Datafile/ZB.txt"
+// gives "ZB.txt"); the entry has passed DecodeJournal.
+std::string DataFileOfEntry(std::string_view entry);
 
-// Takes the lock that lets one merge at a time change the files of the
-// Dorvane folder (see FileSystem::Lock). A missing folder is no failure:
-// there is nothing to protect. `out` stays kNoFile then.
-Status LockMerges(FileSystem& fs, const Places& places, FileHandle& out);
+// Puts every file the journal names back as it was before the merge,
+// through the session's folders. It first checks that it can (every file
+// it appended to is still at least as long as before) and changes nothing
+// when it can't. Running it again after it was cut off finishes the job.
+// It does not remove the journal.
+Status RollBack(Session& session, const Journal& journal);
+
+// What a journal left in the session's Dorvane folder describes, rolled
+// back, and the journal removed; the caller holds the merge lock. A journal
+// is a merge that was cut off; an undo journal an undo that was. Sets the
+// session's notice (and, for an undo, its undone transit).
+Status FinishInterrupted(Session& session);
 
 // Nothing at that path, not even the folders above it.
 bool IsMissing(std::error_code error);
 
-// Rolls back what a journal left in the Dorvane folder describes and
-// removes it; the caller holds the merge lock. Gives the notice of a
-// rollback (see RecoverInterruptedRun), or an empty one.
-Result<std::string> RollBackLeftovers(FileSystem& fs, const Places& places);
-
-// The same under the merge lock. While another merge holds the lock, its
-// journal is its own and nothing is rolled back.
+// Finishes what was interrupted, under the merge lock. While another merge
+// holds the lock, its journal is its own and nothing is rolled back.
 Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where);
 
 }  // namespace varnick

@@ -2,6 +2,7 @@
 
 #include "data_items.h"
 #include "open_file.h"
+#include "session.h"
 #include "text_lines.h"
 #include "whole_file.h"
 
@@ -9,14 +10,16 @@ namespace fs = std::filesystem;
 
 namespace varnick {
 
-Result<std::string> ReadLastUpdate(FileSystem& fs, const Places& places) {
-  const fs::path& path = places.lastUpdate;
-  OpenFile file(fs);
-  if (std::error_code error = fs.OpenRead(path, file.handle)) return Cannot("open", path, error);
+Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const fs::path& path) {
   std::string text;
-  if (std::error_code error = file.ReadAll(text)) return Cannot("read", path, error);
-  // Only read from: a failure to close loses nothing.
-  (void)file.Close();
+  if (dorvane == kNoFile) return Cannot("open", path, std::make_error_code(std::errc::no_such_file_or_directory));
+  const std::error_code error =
+      ReadWholeFileIn(fs, dorvane, NameOf(path), Links::Refuse, text, kMostLastUpdateBytes);
+  if (error == FileError::TooLarge) {
+    return Cannot("read", path, "it is larger than " + std::to_string(kMostLastUpdateBytes / 1024) +
+                                    " KiB, so it is not a last-update file");
+  }
+  if (error) return Cannot("open", path, error);
   if (text.find_first_of("\r\n") > kMaxLineLength && text.size() > kMaxLineLength) {
     return Failure{"the first line of " + path.string() + " is longer than " + std::to_string(kMaxLineLength) +
                    " characters"};
@@ -30,28 +33,22 @@ Result<std::string> ReadLastUpdate(FileSystem& fs, const Places& places) {
   return Failure{path.string() + " is empty"};
 }
 
+Result<std::string> ReadLastUpdate(Session& session) {
+  return ReadLastUpdateIn(session.fs, session.dorvane, session.places.lastUpdate);
+}
+
+// Only read, and shown: outside the merge lock, but through the same rules.
 Result<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where) {
   const Result<Places> places = FindPlaces(fs, where);
   if (!places) return places.error();
-  return ReadLastUpdate(fs, *places);
+  OpenFile dorvane(fs);
+  if (std::error_code error = fs.OpenFolder(places->dorvane, dorvane.handle)) {
+    return Cannot("open", places->lastUpdate, error);
+  }
+  return ReadLastUpdateIn(fs, dorvane.handle, places->lastUpdate);
 }
 
 Result<std::string> ReadLastUpdate(const Locations& where) { return ReadLastUpdate(RealFileSystem(), where); }
-
-fs::path LastUpdateTemporary(const fs::path& lastUpdate) { return lastUpdate.parent_path() / ".lastupd.new"; }
-
-Result<fs::path> LastUpdateTarget(const fs::path& folder, const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
-  const fs::path target = fs::weakly_canonical(path, error);
-  const fs::path inside = error ? fs::path() : fs::weakly_canonical(folder, error);
-  if (error) return Failure{error.message()};
-  const fs::path relative = target.lexically_relative(inside);
-  if (relative.empty() || *relative.begin() == "..") {
-    return Failure{"it is a link to " + target.string() + ", outside " + folder.string()};
-  }
-  return target;
-}
 
 std::string LastUpdateLine(std::string_view stamp) {
   std::string line(stamp);
@@ -59,20 +56,24 @@ std::string LastUpdateLine(std::string_view stamp) {
   return line;
 }
 
-Result<fs::path> WritableLastUpdate(FileSystem& fs, const Places& places) {
-  const Result<fs::path> target = LastUpdateTarget(places.dorvane, places.lastUpdate);
-  if (!target) return Cannot("write", places.lastUpdate, target.error().cause);
+Status CheckLastUpdateWritable(Session& session) {
+  const fs::path& path = session.places.lastUpdate;
+  if (session.dorvane == kNoFile) return {};
   FileInfo info;
-  std::error_code error = fs.Stat(*target, info);
+  std::error_code error = session.fs.StatIn(session.dorvane, NameOf(path), info);
+  if (!error && info.link) error = make_error_code(FileError::IsLink);
   if (!error && info.exists && !info.writable) error = std::make_error_code(std::errc::permission_denied);
   if (!error && info.exists && !info.regular) error = make_error_code(FileError::NotRegular);
-  if (error) return Cannot("write", *target, error);
-  return target;
+  if (error) return Cannot("write", path, error);
+  return {};
 }
 
-Status WriteLastUpdate(FileSystem& fs, const fs::path& target, std::string_view stamp) {
-  const std::error_code error = PutBytes(fs, &FileSystem::OpenReplace, target, LastUpdateLine(stamp));
-  if (error) return Cannot("write", target, error);
+Status WriteLastUpdate(Session& session, std::string_view stamp) {
+  FileSystem& fs = session.fs;
+  const std::string name = NameOf(session.places.lastUpdate);
+  const std::error_code error = PutBytes(
+      fs, [&](FileHandle& out) { return fs.OpenReplaceIn(session.dorvane, name, out); }, LastUpdateLine(stamp));
+  if (error) return Cannot("write", session.places.lastUpdate, error);
   return {};
 }
 

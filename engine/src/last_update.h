@@ -12,28 +12,25 @@
 
 namespace varnick {
 
-Result<std::string> ReadLastUpdate(FileSystem& fs, const Places& places);
+class Session;
+
+// The first data item of the last-update file of an open Dorvane folder
+// (`path` names it in messages). A link in its place, or a file larger than
+// one line can be, is not a last-update file.
+Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const std::filesystem::path& path);
+Result<std::string> ReadLastUpdate(Session& session);
 Result<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where);
 
-// The file that replacing the last-update file at `path` replaces: `path`
-// itself, or, when it is a link, the file it leads to, provided that lies in
-// `folder` (the Dorvane folder). Fails for a link that leads out of it.
-Result<std::filesystem::path> LastUpdateTarget(const std::filesystem::path& folder, const std::filesystem::path& path);
+// Fails when recording a merge could not replace the last-update file: a
+// link, not a file, or a file that this user may not write.
+Status CheckLastUpdateWritable(Session& session);
 
-// The file to replace to record a merge; fails when it could not be
-// replaced: a link out of the Dorvane folder, or a file that this user may
-// not write.
-Result<std::filesystem::path> WritableLastUpdate(FileSystem& fs, const Places& places);
-
-// Rewrites `target` (as WritableLastUpdate found it) in place with the line
-// stamp + ".txt". Neither in one step nor durable: a merge does it while
-// its journal holds the old bytes, and flushes it with the data files.
-Status WriteLastUpdate(FileSystem& fs, const std::filesystem::path& target, std::string_view stamp);
+// Rewrites the last-update file in place with the line stamp + ".txt".
+// Neither in one step nor durable: a merge does it while its journal holds
+// the old bytes, and flushes it with the data files.
+Status WriteLastUpdate(Session& session, std::string_view stamp);
 
 // The line that records the merge of the transit file with this stamp.
 std::string LastUpdateLine(std::string_view stamp);
-
-// The temporary file through which the last-update file is replaced.
-std::filesystem::path LastUpdateTemporary(const std::filesystem::path& lastUpdate);
 
 }  // namespace varnick

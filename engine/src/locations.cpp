@@ -46,6 +46,19 @@ fs::path PathFromText(std::string_view text) {
 #endif
 }
 
+std::string TextOfPath(const fs::path& path) {
+#ifdef _WIN32
+  const std::wstring& wide = path.native();
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  std::string text(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), static_cast<int>(text.size()), nullptr, nullptr);
+  return text;
+#else
+  return path.string();
+#endif
+}
+
 CaseBlindMatcher::CaseBlindMatcher(const std::vector<std::string_view>& wanted) {
   slotOfWanted_.reserve(wanted.size());
   for (const std::string_view name : wanted) {
@@ -71,8 +84,12 @@ namespace {
 
 Result<bool> Exists(FileSystem& fs, const fs::path& path) {
   FileInfo info;
-  if (std::error_code error = fs.Stat(path, info)) return Cannot("look at", path, error);
-  return info.exists || info.danglingLink;
+  if (std::error_code error = fs.Stat(path, info)) {
+    // A file where a folder on the way belongs: nothing is there.
+    if (error == std::errc::not_a_directory) return false;
+    return Cannot("look at", path, error);
+  }
+  return info.exists || info.danglingLink || info.link;
 }
 
 // The entries of `folder` that match `wanted` but for case; none when the
@@ -142,15 +159,16 @@ Result<Places> FindPlaces(FileSystem& fs, const Locations& where) {
   places.dorvane = places.lastUpdate.parent_path();
   places.journal = places.dorvane / "lastupd.jnl";
   places.undoRecord = places.dorvane / "lastupd.und";
+  places.undoJournal = places.dorvane / "lastupd.unj";
 #ifndef _WIN32
-  fs::path* const found[] = {&places.journal, &places.undoRecord};
-  const std::string names[] = {places.journal.filename().string(), places.undoRecord.filename().string()};
+  fs::path* const found[] = {&places.journal, &places.undoRecord, &places.undoJournal};
+  const std::vector<std::string_view> names = {"lastupd.jnl", "lastupd.und", "lastupd.unj"};
   std::optional<Result<CaseBlindMatcher>> listing;
   for (std::size_t i = 0; i < std::size(found); ++i) {
     const Result<bool> exists = Exists(fs, *found[i]);
     if (!exists) return exists.error();
     if (*exists) continue;
-    if (!listing) listing.emplace(ListCaseBlind(fs, places.dorvane, {names[0], names[1]}));
+    if (!listing) listing.emplace(ListCaseBlind(fs, places.dorvane, names));
     if (!*listing) return listing->error();
     if (const std::string* match = (*listing)->Match(i)) *found[i] = places.dorvane / *match;
   }

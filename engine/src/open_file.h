@@ -25,12 +25,17 @@ class OpenFile {
     return fs_.Close(file);
   }
 
+  std::error_code Size(std::uint64_t& out) { return fs_.Size(handle, out); }
+
   // Reads the rest of the file into `out`, but never much more than the
-  // file held when this began: a file that keeps growing is an error, not
-  // a way to exhaust memory.
+  // file held when this began (`size`, or the file's size now): a file that
+  // keeps growing is an error, not a way to exhaust memory.
   std::error_code ReadAll(std::string& out) {
     std::uint64_t size = 0;
-    if (std::error_code error = fs_.Size(handle, size)) return error;
+    if (std::error_code error = Size(size)) return error;
+    return ReadAll(out, size);
+  }
+  std::error_code ReadAll(std::string& out, std::uint64_t size) {
     char buffer[64 * 1024];
     const std::uint64_t limit = out.size() + size + sizeof buffer;
     for (;;) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
@@ -15,11 +17,19 @@ struct Places {
   std::filesystem::path symbolFile;
   std::filesystem::path dataFolder;
   std::filesystem::path lastUpdate;
-  std::filesystem::path journal;     // the merge journal, beside the last-update file
-  std::filesystem::path undoRecord;  // the journal of the last committed merge
+  std::filesystem::path journal;      // the merge journal, beside the last-update file
+  std::filesystem::path undoRecord;   // the journal of the last committed merge
+  std::filesystem::path undoJournal;  // the undo record while its undo runs
 
-  std::filesystem::path JournalTemporary() const { return dorvane / ".lastupd.jnl.new"; }
+  // Temporary files in the Dorvane folder: of a replacement of the
+  // last-update file, and of the journal as earlier versions wrote it.
+  static constexpr std::string_view kLastUpdateTemporary = ".lastupd.new";
+  static constexpr std::string_view kJournalTemporary = ".lastupd.jnl.new";
 };
+
+// The name of a file in its folder, as the "...In" operations of the file
+// system take it. Varnick's own names are ASCII.
+inline std::string NameOf(const std::filesystem::path& path) { return TextOfPath(path.filename()); }
 
 Result<Places> FindPlaces(FileSystem& fs, const Locations& where);
 

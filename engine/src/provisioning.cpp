@@ -30,7 +30,8 @@ Status EnsureFile(FileSystem& files, const fs::path& path, std::string_view byte
   if (std::error_code error = files.Stat(*target, info)) return Cannot("create", *target, error);
   if (info.exists || info.danglingLink) return {};
   bool created = false;
-  const std::error_code error = PutBytes(files, &FileSystem::OpenNew, *target, bytes, false, &created);
+  const std::error_code error = PutBytes(
+      files, [&](FileHandle& out) { return files.OpenNew(*target, out); }, bytes, false, &created);
   if (!error || error == std::errc::file_exists) return {};  // or it appeared meanwhile
   if (created) (void)files.Remove(*target);  // ours, and incomplete; the failure to write is what counts
   return Cannot("create", *target, error);

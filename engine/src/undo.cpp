@@ -1,9 +1,11 @@
 // Undoing the last merge: its journal, kept as the undo record once it
-// committed, is checked against the files and then put back in the
-// journal's place, so that the rollback of an interrupted merge does the
-// rest, with the same guarantees when it is cut off.
+// committed, is checked against the files and then renamed to the undo
+// journal, which the session's recovery rolls back like an interrupted
+// merge, with the same guarantees when it is cut off.
+#include "checksum.h"
 #include "journal.h"
 #include "open_file.h"
+#include "session.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -18,62 +20,111 @@ UndoResult Refused(UndoOutcome outcome, std::string cause) {
   return result;
 }
 
+// The checksum of the bytes from `from` to `to` of a data file.
+std::error_code ChecksumOf(Session& session, const std::string& name, std::uint64_t from, std::uint64_t to,
+                           std::uint64_t& out) {
+  OpenFile file(session.fs);
+  if (std::error_code error = session.fs.OpenReadIn(session.data, name, Links::Beneath, file.handle)) return error;
+  Checksum sum;
+  char buffer[64 * 1024];
+  for (std::uint64_t at = from; at < to;) {
+    std::size_t got = 0;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, to - at));
+    if (std::error_code error = session.fs.ReadAt(file.handle, at, buffer, want, got)) return error;
+    if (got == 0) return std::make_error_code(std::errc::io_error);  // shorter than it was a moment ago
+    sum.Add({buffer, got});
+    at += got;
+  }
+  out = sum.Value();
+  return {};
+}
+
 // The first file that is not exactly as the merge left it, described.
-std::string FirstChange(FileSystem& fs, const fs::path& folder, const Journal& journal) {
+std::string FirstChange(Session& session, const Journal& journal) {
   for (const Journal::File& file : journal.files) {
-    const fs::path path = ResolveEntry(folder, file.path);
+    const std::string name = DataFileOfEntry(file.path);
+    const fs::path path = session.Data(name);
     FileInfo info;
-    if (std::error_code error = fs.Stat(path, info)) return Cannot("open", path, error).cause;
+    if (session.data != kNoFile) {
+      if (std::error_code error = session.fs.StatIn(session.data, name, info)) return Cannot("open", path, error).cause;
+    }
     if (!info.exists || !info.regular) return path.string() + " is missing";
     if (info.size != file.sizeAfter) {
       return path.string() + " has changed since the merge: it holds " + std::to_string(info.size) +
              " bytes, the merge left " + std::to_string(file.sizeAfter);
     }
+    if (!file.gained) {
+      return "the undo record was written by an earlier version of Varnick, which kept no checksums, so it "
+             "can't be told whether " + path.string() + " is as the merge left it";
+    }
+    std::uint64_t gained = 0;
+    const std::uint64_t from = file.created ? 0 : file.size;
+    if (std::error_code error = ChecksumOf(session, name, from, file.sizeAfter, gained)) {
+      return Cannot("read", path, error).cause;
+    }
+    if (gained != *file.gained) return path.string() + " has changed since the merge: the lines it added differ";
   }
-  const fs::path lastUpdate = ResolveEntry(folder, journal.lastUpdate);
-  std::string bytes;
-  if (ReadWholeFile(fs, lastUpdate, bytes) || bytes != journal.lastUpdateAfter) {
-    return lastUpdate.string() + " has changed since the merge";
-  }
+  const Result<std::string> bytes = [&]() -> Result<std::string> {
+    std::string text;
+    const std::error_code error = ReadWholeFileIn(session.fs, session.dorvane, NameOf(session.places.lastUpdate),
+                                                  Links::Refuse, text, kMostLastUpdateBytes);
+    if (error) return Cannot("read", session.places.lastUpdate, error);
+    return text;
+  }();
+  if (!bytes || *bytes != journal.lastUpdateAfter) return session.places.lastUpdate.string() + " has changed since the merge";
   return {};
+}
+
+UndoResult Undo(Session& session) {
+  const fs::path& record = session.places.undoRecord;
+  std::string text;
+  const std::error_code error =
+      ReadWholeFileIn(session.fs, session.dorvane, NameOf(record), Links::Refuse, text, kMostJournalBytes);
+  if (error) {
+    if (IsMissing(error)) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
+    return Refused(UndoOutcome::Failed, Cannot("read the undo record", record, error).cause);
+  }
+  const Result<Journal> journal = DecodeJournal(text, session.places.dorvane);
+  if (!journal) {
+    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, journal.error().cause).cause);
+  }
+  if (std::string change = FirstChange(session, *journal); !change.empty()) {
+    return Refused(UndoOutcome::Changed, std::move(change));
+  }
+  // From here on the undo is finished by whichever session comes next.
+  const std::string undoJournal = NameOf(session.places.undoJournal);
+  if (std::error_code renamed = session.fs.RenameIn(session.dorvane, NameOf(record), undoJournal)) {
+    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, renamed).cause);
+  }
+  if (Status finished = FinishInterrupted(session); !finished) {
+    return Refused(UndoOutcome::Failed, finished.error().cause);
+  }
+  UndoResult result;
+  result.transit = journal->transit;
+  return result;
 }
 
 }  // namespace
 
 UndoResult UndoLastMerge(const Locations& where, FileSystem& fs) {
-  const Result<Places> places = FindPlaces(fs, where);
-  if (!places) return Refused(UndoOutcome::Failed, places.error().cause);
-  OpenFile lock(fs);
-  if (Status locked = LockMerges(fs, *places, lock.handle); !locked) {
-    return Refused(UndoOutcome::Failed, locked.error().cause);
+  try {
+    Session session(fs);
+    if (Status opened = session.Open(where); !opened) return Refused(UndoOutcome::Failed, opened.error().cause);
+    if (session.dorvane == kNoFile) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
+    // An undo that was cut off and is now finished is the undo asked for.
+    if (!session.undoneTransit.empty()) {
+      UndoResult result;
+      result.transit = session.undoneTransit;
+      result.notice = session.notice;
+      return result;
+    }
+    const std::string notice = session.notice;
+    UndoResult result = Undo(session);
+    result.notice = notice;
+    return result;
+  } catch (const std::bad_alloc&) {
+    return Refused(UndoOutcome::Failed, "not enough memory to undo the merge; nothing was changed");
   }
-  const Result<std::string> notice = RollBackLeftovers(fs, *places);
-  if (!notice) return Refused(UndoOutcome::Failed, notice.error().cause);
-
-  const fs::path& record = places->undoRecord;
-  std::string text;
-  if (std::error_code error = ReadWholeFile(fs, record, text)) {
-    if (IsMissing(error)) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
-    return Refused(UndoOutcome::Failed, Cannot("read the undo record", record, error).cause);
-  }
-  const Result<Journal> journal = DecodeJournal(text, places->dorvane);
-  if (!journal) {
-    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, journal.error().cause).cause);
-  }
-  if (std::string change = FirstChange(fs, places->dorvane, *journal); !change.empty()) {
-    return Refused(UndoOutcome::Changed, std::move(change));
-  }
-
-  if (std::error_code error = fs.Rename(record, places->journal)) {
-    return Refused(UndoOutcome::Failed, Cannot("undo the merge recorded in", record, error).cause);
-  }
-  if (const Result<std::string> rolledBack = RollBackLeftovers(fs, *places); !rolledBack) {
-    return Refused(UndoOutcome::Failed, rolledBack.error().cause);
-  }
-  UndoResult result;
-  result.transit = journal->transit;
-  result.notice = *notice;
-  return result;
 }
 
 UndoResult UndoLastMerge(const Locations& where) { return UndoLastMerge(where, RealFileSystem()); }

@@ -18,6 +18,7 @@
 
 #include "ascii_case.h"
 #include "case_blind.h"
+#include "checksum.h"
 #include "convert_record.h"
 #include "data_items.h"
 #include "format_record.h"
@@ -25,9 +26,13 @@
 #include "key_table.h"
 #include "last_update.h"
 #include "open_file.h"
+#include "session.h"
 #include "symbol_name.h"
 #include "text_lines.h"
+#include "day_check.h"
+#include "update_run.h"
 #include "varnick/engine.h"
+#include "varnick/history.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +44,8 @@ std::string_view UpdateResult::Message() const {
     case Outcome::Completed: return kUpdateCompleted;
     case Outcome::SymbolFileNotFound: return kSymbolFileNotFound;
     case Outcome::UpdateFileNotFound: return kUpdateFileNotFound;
+    case Outcome::AlreadyMerged: return kAlreadyMerged;
+    case Outcome::OlderThanLast: return kOlderThanLast;
   }
   return kUpdateFileNotFound;
 }
@@ -70,6 +77,8 @@ struct Target {
   std::uint32_t firstPiece = 0;
   std::uint32_t pieceCount = 0;
   bool existed = false;
+  // Its last line has no line end (edited by hand): one is written first.
+  bool endsWithoutLineEnd = false;
   std::uint64_t sizeBefore = 0;
   // An existing file is opened when the run first looks at it and written
   // through that handle; kNoFile until then, and when the system had no
@@ -112,10 +121,13 @@ using Step = Result<void, RunFailure>;
 RunFailure UpdateFailed(std::string cause) { return {Outcome::UpdateFileNotFound, std::move(cause)}; }
 RunFailure UpdateFailed(const Failure& failure) { return UpdateFailed(failure.cause); }
 
+constexpr std::string_view kLineEnd = "\r\n";
+
 class UpdateRun {
  public:
-  UpdateRun(const Locations& where, FileSystem& fs, const Progress& progress)
-      : where_(where), fs_(fs), progress_(progress), dataFolder_(fs) {}
+  UpdateRun(Session& session, const Locations& where, const Progress& progress, const UpdateOptions& options)
+      : session_(session), where_(where), fs_(session.fs), progress_(progress), options_(options),
+        places_(session.places) {}
   UpdateRun(const UpdateRun&) = delete;
   UpdateRun& operator=(const UpdateRun&) = delete;
   ~UpdateRun() {
@@ -128,10 +140,8 @@ class UpdateRun {
 
  private:
   Step Steps(std::string_view transitPath);
-  Step FindPlaces();
-  Step Lock(OpenFile& lock);
-  Step RecoverLeftovers();
   Step ReadSymbolFile();
+  Step CheckDay();
   void ReadSymbols();
   Step ScanTransit(std::string_view transitPath);
   Step CheckSymbols();
@@ -140,6 +150,7 @@ class UpdateRun {
   Step FindDataFiles();
   Step LookAt(Target& target);
   Step LookAtByName(Target& target);
+  Step LookAtLastByte(Target& target);
   Step OpenJournal();
   Step WriteTargets();
   std::error_code WriteTarget(Target& target, std::vector<std::string_view>& pieces);
@@ -168,12 +179,14 @@ class UpdateRun {
     if (progress_) progress_(text);
   }
 
+  Session& session_;
   const Locations& where_;
   FileSystem& fs_;
   const Progress& progress_;
+  const UpdateOptions& options_;
   UpdateResult result_;
   DateParts date_;
-  Places places_;
+  const Places& places_;
 
   std::string symbolText_;
   std::vector<SymbolEntry> entries_;
@@ -183,33 +196,44 @@ class UpdateRun {
   RecordStore records_;
   std::string symbolFileProblem_;
   std::vector<std::uint32_t> pieces_;  // rows_ of each target, target after target
-  OpenFile dataFolder_;  // open while the targets are looked at and written
   std::vector<Target> targets_;
+  std::size_t openTargets_ = 0;  // targets whose file is open
   std::string dateStamp_;
-  fs::path lastUpdateTarget_;  // the file that recording the merge replaces
   Journal journal_;
+  bool journalWritten_ = false;
 };
 
 UpdateResult UpdateRun::Run(std::string_view transitPath, std::string_view dateStamp) {
   date_ = SplitDateStamp(dateStamp);
   dateStamp_ = dateStamp;
-  if (const Step done = Steps(transitPath); done) {
+  result_.notice = session_.notice;
+  Step done;
+  try {
+    done = Steps(transitPath);
+  } catch (const std::bad_alloc&) {
+    // Whatever was being built, nothing was changed unless the journal was
+    // written; then the appends so far are taken back.
+    constexpr std::string_view kNoMemory = "there is not enough memory for this merge";
+    done = journalWritten_ ? RollBackAndFail(std::string(kNoMemory)) : UpdateFailed(std::string(kNoMemory));
+  }
+  if (done) {
     Summarize();
     Report(kUpdateCompleted);
   } else {
     result_.outcome = done.error().outcome;
     result_.cause = done.error().cause;
+    if (done.error().outcome == Outcome::AlreadyMerged || done.error().outcome == Outcome::OlderThanLast) {
+      result_.lastMerged = std::move(result_.cause);
+      result_.cause.clear();
+    }
     Report(result_.Message());
   }
   return result_;
 }
 
 Step UpdateRun::Steps(std::string_view transitPath) {
-  OpenFile lock(fs_);
-  Step step = FindPlaces();
-  if (step) step = Lock(lock);
-  if (step) step = RecoverLeftovers();
-  if (step) step = ReadSymbolFile();
+  Step step = ReadSymbolFile();
+  if (step) step = CheckDay();
   if (!step) return step;
   ReadSymbols();
   step = ScanTransit(transitPath);
@@ -222,27 +246,22 @@ Step UpdateRun::Steps(std::string_view transitPath) {
   return step;
 }
 
-// Every fixed location, resolved once for the whole run. Only a symbol file
-// that can't be opened is "Symbol file not found!"; a folder that can't be
-// looked into is a failure of the run like any other.
-Step UpdateRun::FindPlaces() {
-  Result<Places> found = varnick::FindPlaces(fs_, where_);
-  if (!found) return UpdateFailed(found.error());
-  places_ = std::move(*found);
-  return {};
-}
-
-// One merge at a time: another one's journal must not be taken for one left
-// behind, nor its appends mixed with ours.
-Step UpdateRun::Lock(OpenFile& lock) {
-  if (Status locked = LockMerges(fs_, places_, lock.handle); !locked) return UpdateFailed(locked.error());
-  return {};
-}
-
-Step UpdateRun::RecoverLeftovers() {
-  Result<std::string> notice = RollBackLeftovers(fs_, places_);
-  if (!notice) return UpdateFailed(notice.error());
-  result_.notice = std::move(*notice);
+// Decided under the merge lock, after whatever was interrupted was rolled
+// back: the last merged file is the one that stands. The refusal carries
+// the last merged file's item as its cause.
+Step UpdateRun::CheckDay() {
+  if (options_.again && !options_.agreedLastMerged) return {};
+  const Result<std::string> lastMerged = ReadLastUpdate(session_);
+  if (options_.again) {
+    if (lastMerged && *lastMerged == *options_.agreedLastMerged) return {};
+  }
+  const SequenceCheck check = CompareWithLastMerged(lastMerged, dateStamp_);
+  if (options_.again && check.sequence == Sequence::Next) return {};  // the asked-about merge was undone
+  switch (check.sequence) {
+    case Sequence::Next: return {};
+    case Sequence::SameDay: return RunFailure{Outcome::AlreadyMerged, check.lastMerged};
+    case Sequence::Older: return RunFailure{Outcome::OlderThanLast, check.lastMerged};
+  }
   return {};
 }
 
@@ -253,8 +272,13 @@ Step UpdateRun::ReadSymbolFile() {
   if (std::error_code error = fs_.OpenRead(path, file.handle)) {
     return RunFailure{Outcome::SymbolFileNotFound, Cannot("open", path, error).cause};
   }
-  if (std::error_code error = file.ReadAll(text)) return UpdateFailed(Cannot("read", path, error));
-  if (text.size() > UINT32_MAX) return UpdateFailed(Cannot("read", path, "it is larger than 4 GiB"));
+  std::uint64_t size = 0;
+  if (std::error_code error = file.Size(size)) return UpdateFailed(Cannot("read", path, error));
+  if (size > kMostSymbolFileBytes) {
+    return UpdateFailed(Cannot("read", path, "it is larger than " + std::to_string(kMostSymbolFileBytes >> 20) +
+                                                 " MiB, more than any list of symbols"));
+  }
+  if (std::error_code error = file.ReadAll(text, size)) return UpdateFailed(Cannot("read", path, error));
   if (HasLineLongerThan(text, kMaxLineLength)) {
     return UpdateFailed(Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters"));
   }
@@ -382,8 +406,9 @@ Step UpdateRun::PlanTargets() {
 // in the listing.
 Step UpdateRun::FindDataFiles() {
   if (targets_.empty()) return {};
-  if (std::error_code error = fs_.OpenFolder(places_.dataFolder, dataFolder_.handle)) {
-    return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
+  if (session_.data == kNoFile) {
+    return UpdateFailed(Cannot("open the data folder", places_.dataFolder,
+                               std::make_error_code(std::errc::no_such_file_or_directory)));
   }
   std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < targets_.size(); ++i) {
@@ -393,7 +418,7 @@ Step UpdateRun::FindDataFiles() {
   if (missing.empty()) return {};
 
   std::vector<std::string> listed;
-  if (std::error_code error = fs_.List(places_.dataFolder, listed)) {
+  if (std::error_code error = fs_.ListIn(session_.data, listed)) {
     return UpdateFailed(Cannot("open the data folder", places_.dataFolder, error));
   }
   std::vector<std::string_view> wanted;
@@ -411,12 +436,16 @@ Step UpdateRun::FindDataFiles() {
 }
 
 // Opens an existing data file for the appends, which tells its size for the
-// journal; a missing one is created when it is written.
+// journal; a missing one is created when it is written. Only a share of
+// the handles the system allows are kept open; the other files are looked
+// at by name and opened again to be written.
 Step UpdateRun::LookAt(Target& target) {
-  std::error_code error = fs_.OpenAppendIn(dataFolder_.handle, target.name, target.file, target.sizeBefore);
+  if (openTargets_ >= fs_.SpareHandles()) return LookAtByName(target);
+  std::error_code error = fs_.OpenAppendIn(session_.data, target.name, target.file, target.sizeBefore);
   if (!error) {
     target.existed = true;
-    return {};
+    ++openTargets_;
+    return LookAtLastByte(target);
   }
   if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
     return UpdateFailed(Cannot("open", PathOf(target), "it is not a file"));
@@ -428,19 +457,40 @@ Step UpdateRun::LookAt(Target& target) {
   return LookAtByName(target);
 }
 
-// A file that could not be opened because it is missing, or because the
-// system had no handle to spare (it is then opened again to be written).
-// A link to a missing file is missing too, but the run must not create the
-// file it leads to.
+// A file that is not kept open: missing, or over the share of handles, or
+// the system had no handle to spare. A link to a missing file is missing
+// too, but the run must not create the file it leads to.
 Step UpdateRun::LookAtByName(Target& target) {
   FileInfo info;
-  if (std::error_code error = fs_.StatIn(dataFolder_.handle, target.name, info)) {
+  if (std::error_code error = fs_.StatIn(session_.data, target.name, info)) {
     return UpdateFailed(Cannot("open", PathOf(target), error));
   }
   if (info.exists && !info.regular) return UpdateFailed(Cannot("open", PathOf(target), "it is not a file"));
   if (info.danglingLink) return UpdateFailed(Cannot("open", PathOf(target), "it is a link to a missing file"));
   target.existed = info.exists;
   target.sizeBefore = info.size;
+  if (!target.existed) return {};
+  // Its link, if it is one, is checked as the appends will follow it.
+  OpenFile file(fs_);
+  if (std::error_code error = fs_.OpenReadIn(session_.data, target.name, Links::Beneath, file.handle)) {
+    return UpdateFailed(Cannot("open", PathOf(target), error));
+  }
+  std::swap(target.file, file.handle);
+  const Step looked = LookAtLastByte(target);
+  std::swap(target.file, file.handle);
+  return looked;
+}
+
+// A history whose last line has no line end (a hand edit) gets one before
+// the new lines, which would otherwise run on from it.
+Step UpdateRun::LookAtLastByte(Target& target) {
+  if (target.sizeBefore == 0) return {};
+  char last = 0;
+  std::size_t got = 0;
+  if (std::error_code error = fs_.ReadAt(target.file, target.sizeBefore - 1, &last, 1, got)) {
+    return UpdateFailed(Cannot("read", PathOf(target), error));
+  }
+  target.endsWithoutLineEnd = got == 1 && last != '\r' && last != '\n';
   return {};
 }
 
@@ -452,21 +502,23 @@ Step UpdateRun::WriteTargets() {
       return RollBackAndFail(Cannot("write", PathOf(target), error).cause);
     }
   }
-  if (dataFolder_.handle != kNoFile) dataFolder_.Close();  // only looked into: nothing to lose
   return {};
 }
 
 // Writes one data file and closes it: the first error is the one reported.
 std::error_code UpdateRun::WriteTarget(Target& target, std::vector<std::string_view>& pieces) {
   pieces.clear();
+  if (target.endsWithoutLineEnd) pieces.push_back(kLineEnd);
   for (const std::uint32_t rows : PiecesOf(target)) RecordStore::AddPieces(rows_[rows].records, pieces);
   std::error_code error;
   if (target.file == kNoFile) {
     std::uint64_t size = 0;
     // A file the run creates is created anew: never through a name that
     // appeared since it looked (a link, say), which a rollback could not undo.
-    error = target.existed ? fs_.OpenAppendIn(dataFolder_.handle, target.name, target.file, size)
-                           : fs_.OpenNewIn(dataFolder_.handle, target.name, target.file);
+    error = target.existed ? fs_.OpenAppendIn(session_.data, target.name, target.file, size)
+                           : fs_.OpenNewIn(session_.data, target.name, target.file);
+    // The journal says how long it was: it must not have changed since.
+    if (!error && target.existed && size != target.sizeBefore) error = std::make_error_code(std::errc::resource_unavailable_try_again);
   }
   if (!error) error = fs_.WritePieces(target.file, pieces);
   if (target.file != kNoFile) {
@@ -480,7 +532,7 @@ std::error_code UpdateRun::WriteTarget(Target& target, std::vector<std::string_v
 // Written in place: until the merge commits, the journal holds its old
 // bytes.
 Step UpdateRun::CommitLastUpdate() {
-  if (Status written = WriteLastUpdate(fs_, lastUpdateTarget_, dateStamp_); !written) {
+  if (Status written = WriteLastUpdate(session_, dateStamp_); !written) {
     return RollBackAndFail(written.error().cause);
   }
   return {};
@@ -489,8 +541,8 @@ Step UpdateRun::CommitLastUpdate() {
 // The data files and the last-update file must be on disk before the
 // merge commits.
 Step UpdateRun::FlushMerge() {
-  const fs::path folders[] = {places_.dataFolder, lastUpdateTarget_.parent_path()};
-  const std::span<const fs::path> written = targets_.empty() ? std::span(folders).last(1) : std::span(folders);
+  const FileHandle folders[] = {session_.data, session_.dorvane};
+  const std::span<const FileHandle> written = targets_.empty() ? std::span(folders).last(1) : std::span(folders);
   if (std::error_code error = fs_.SyncFolders(written)) {
     return RollBackAndFail("cannot flush the data files to disk: " + error.message());
   }
@@ -500,9 +552,10 @@ Step UpdateRun::FlushMerge() {
 // Whatever the last-update file is, the run must be able to replace it
 // before it appends a byte.
 Step UpdateRun::CheckLastUpdate() {
-  Result<fs::path> writable = WritableLastUpdate(fs_, places_);
-  if (!writable) return UpdateFailed(writable.error());
-  lastUpdateTarget_ = std::move(*writable);
+  if (session_.dorvane == kNoFile) {
+    return UpdateFailed(Cannot("write", places_.lastUpdate, std::make_error_code(std::errc::no_such_file_or_directory)));
+  }
+  if (Status writable = CheckLastUpdateWritable(session_); !writable) return UpdateFailed(writable.error());
   return {};
 }
 
@@ -514,7 +567,8 @@ Step UpdateRun::OpenJournal() {
   const fs::path& lastUpdate = places_.lastUpdate;
   journal_.lastUpdate = JournalEntry(lastUpdate.filename());
   std::string before;
-  if (std::error_code error = ReadWholeFile(fs_, lastUpdate, before)) {
+  if (std::error_code error = ReadWholeFileIn(fs_, session_.dorvane, NameOf(lastUpdate), Links::Refuse, before,
+                                              kMostLastUpdateBytes)) {
     if (error != std::errc::no_such_file_or_directory) return UpdateFailed(Cannot("read", lastUpdate, error));
   } else {
     journal_.lastUpdateBefore = std::move(before);
@@ -522,30 +576,39 @@ Step UpdateRun::OpenJournal() {
   journal_.lastUpdateAfter = LastUpdateLine(dateStamp_);
   journal_.files.reserve(targets_.size());
   const std::string dataFolder = JournalEntry(places_.dataFolder.filename()) + '/';
+  std::vector<std::string_view> pieces;
   for (const Target& target : targets_) {
+    pieces.clear();
+    if (target.endsWithoutLineEnd) pieces.push_back(kLineEnd);
+    for (const std::uint32_t rows : PiecesOf(target)) RecordStore::AddPieces(rows_[rows].records, pieces);
     std::uint64_t added = 0;
-    for (const std::uint32_t rows : PiecesOf(target)) added += rows_[rows].records.bytes;
-    journal_.files.push_back({dataFolder + JournalEntryOfName(target.name), !target.existed,
-                              target.sizeBefore, target.sizeBefore + added});
+    Checksum gained;
+    for (const std::string_view piece : pieces) {
+      added += piece.size();
+      gained.Add(piece);
+    }
+    journal_.files.push_back({dataFolder + JournalEntryOfName(target.name), !target.existed, target.sizeBefore,
+                              target.sizeBefore + added, gained.Value()});
   }
-  if (Status written = WriteJournal(fs_, places_, journal_); !written) return UpdateFailed(written.error());
+  if (Status written = WriteJournal(session_, journal_); !written) return UpdateFailed(written.error());
+  journalWritten_ = true;
   return {};
 }
 
 // The commit point: once the journal has become the undo record, in one
 // step that replaces the record of the merge before, the merge stands.
 Step UpdateRun::CloseJournal() {
-  if (std::error_code error = fs_.Rename(places_.journal, places_.undoRecord)) {
+  if (std::error_code error = fs_.RenameIn(session_.dorvane, NameOf(places_.journal), NameOf(places_.undoRecord))) {
     return RollBackAndFail(Cannot("commit the merge journal", places_.journal, error).cause);
   }
   return {};
 }
 
 RunFailure UpdateRun::RollBackAndFail(std::string cause) {
-  if (Status undone = RollBack(fs_, places_.dorvane, journal_); !undone) {
+  if (Status undone = RollBack(session_, journal_); !undone) {
     return UpdateFailed(cause + "; " + undone.error().cause + "; the merge will be rolled back when Varnick next starts");
   }
-  if (std::error_code error = fs_.Remove(places_.journal)) {
+  if (std::error_code error = fs_.RemoveIn(session_.dorvane, NameOf(places_.journal))) {
     return UpdateFailed(cause + "; the merge was rolled back, but " + places_.journal.string() +
                         " cannot be removed: " + error.message());
   }
@@ -600,14 +663,37 @@ void UpdateRun::Summarize() {
 
 }  // namespace
 
+UpdateResult RunUpdateIn(Session& session, const Locations& where, std::string_view transitPath,
+                         std::string_view dateStamp, const Progress& progress, const UpdateOptions& options) {
+  return UpdateRun(session, where, progress, options).Run(transitPath, dateStamp);
+}
+
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress, const UpdateOptions& options, FileSystem& fs) {
+  Session session(fs);
+  if (Status opened = session.Open(where); !opened) {
+    UpdateResult result;
+    result.outcome = Outcome::UpdateFileNotFound;
+    result.cause = opened.error().cause;
+    if (progress) progress(result.Message());
+    return result;
+  }
+  return RunUpdateIn(session, where, transitPath, dateStamp, progress, options);
+}
+
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress, const UpdateOptions& options) {
+  return RunUpdate(where, transitPath, dateStamp, progress, options, RealFileSystem());
+}
+
 UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
                        const Progress& progress, FileSystem& fs) {
-  return UpdateRun(where, fs, progress).Run(transitPath, dateStamp);
+  return RunUpdate(where, transitPath, dateStamp, progress, UpdateOptions::Unchecked(), fs);
 }
 
 UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
                        const Progress& progress) {
-  return RunUpdate(where, transitPath, dateStamp, progress, RealFileSystem());
+  return RunUpdate(where, transitPath, dateStamp, progress, UpdateOptions::Unchecked(), RealFileSystem());
 }
 
 }  // namespace varnick

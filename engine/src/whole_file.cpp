@@ -1,36 +1,41 @@
 #include "whole_file.h"
 
-#include "open_file.h"
-
 namespace varnick {
+namespace {
 
-std::error_code ReadWholeFile(FileSystem& fs, const std::filesystem::path& path, std::string& out) {
-  out.clear();
-  OpenFile file(fs);
-  if (std::error_code error = fs.OpenRead(path, file.handle)) return error;
-  if (std::error_code error = file.ReadAll(out)) return error;
+std::error_code ReadOpened(OpenFile& file, std::string& out, std::uint64_t limit) {
+  std::uint64_t size = 0;
+  if (std::error_code error = file.Size(size)) return error;
+  if (size > limit) return make_error_code(FileError::TooLarge);
+  if (std::error_code error = file.ReadAll(out, size)) return error;
   return file.Close();
 }
 
-std::error_code PutBytes(FileSystem& fs, OpenForWriting open, const std::filesystem::path& path,
-                         std::string_view bytes, bool sync, bool* opened) {
+}  // namespace
+
+std::error_code ReadWholeFile(FileSystem& fs, const std::filesystem::path& path, std::string& out,
+                              std::uint64_t limit) {
+  out.clear();
   OpenFile file(fs);
-  std::error_code error = (fs.*open)(path, file.handle);
-  if (opened) *opened = !error;
-  if (!error) error = fs.Write(file.handle, bytes.data(), bytes.size());
-  if (!error && sync) error = fs.Sync(file.handle);
-  if (file.handle != kNoFile) {
-    const std::error_code closed = file.Close();
-    if (!error) error = closed;
-  }
-  return error;
+  if (std::error_code error = fs.OpenRead(path, file.handle)) return error;
+  return ReadOpened(file, out, limit);
 }
 
-std::error_code ReplaceDurably(FileSystem& fs, const std::filesystem::path& target,
-                               const std::filesystem::path& temporary, std::string_view bytes) {
-  std::error_code error = PutBytes(fs, &FileSystem::OpenReplace, temporary, bytes, true);
-  if (!error) error = fs.Rename(temporary, target);
-  if (error) fs.Remove(temporary);
+std::error_code ReadWholeFileIn(FileSystem& fs, FileHandle folder, std::string_view name, Links links,
+                                std::string& out, std::uint64_t limit) {
+  out.clear();
+  OpenFile file(fs);
+  if (std::error_code error = fs.OpenReadIn(folder, name, links, file.handle)) return error;
+  return ReadOpened(file, out, limit);
+}
+
+std::error_code ReplaceDurablyIn(FileSystem& fs, FileHandle folder, std::string_view target,
+                                 std::string_view temporary, std::string_view bytes) {
+  bool created = false;
+  std::error_code error = PutBytes(
+      fs, [&](FileHandle& out) { return fs.OpenNewIn(folder, temporary, out); }, bytes, true, &created);
+  if (!error) error = fs.RenameIn(folder, temporary, target);
+  if (error && created) fs.RemoveIn(folder, temporary);
   return error;
 }
 

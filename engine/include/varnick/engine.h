@@ -20,6 +20,8 @@ inline constexpr std::string_view kSymbolFileNotFound = "Symbol file not found!"
 inline constexpr std::string_view kUpdateFileNotFound = "Update file not found!";
 inline constexpr std::string_view kLastUpdNotFound = "Lastupd.txt not found!";
 inline constexpr std::string_view kLastUpdatePrefix = "Last update file - ";
+inline constexpr std::string_view kAlreadyMerged = "Already merged";
+inline constexpr std::string_view kOlderThanLast = "Older than the last merged file";
 
 // --------------------------------------------------------------- locations
 
@@ -52,6 +54,8 @@ Result<std::filesystem::path> ResolveCaseBlind(const std::filesystem::path& path
 // A path from 8-bit text in the system code page: on Windows the ANSI code
 // page, elsewhere the bytes as they are.
 std::filesystem::path PathFromText(std::string_view text);
+// And back: a path's name as 8-bit text in the system code page.
+std::string TextOfPath(const std::filesystem::path& path);
 
 // Turns a path as the user typed it into a path on this system. On Windows
 // it is used as given. Elsewhere a path in Windows form on drive C: ("c:\q\x.txt")
@@ -99,7 +103,29 @@ Status ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocum
 
 // ---------------------------------------------------------------- the run
 
-enum class Outcome { Completed, SymbolFileNotFound, UpdateFileNotFound };
+enum class Outcome {
+  Completed,
+  SymbolFileNotFound,
+  UpdateFileNotFound,
+  // Refused by the day check, nothing changed: the file is of the day
+  // merged last, or older (`lastMerged` names the one merged last).
+  AlreadyMerged,
+  OlderThanLast,
+};
+
+// How a run treats a transit file that is not newer than the one merged
+// last. The check is made under the merge lock, after whatever was
+// interrupted has been rolled back, so it sees the last merge that stands.
+struct UpdateOptions {
+  // Merge it anyway ("again").
+  bool again = false;
+  // With `again`: merge it only while the last merged file is still this
+  // one, the one the user was asked about; otherwise refuse, so that the
+  // user can be asked again. Unset: whatever was merged last.
+  std::optional<std::string> agreedLastMerged;
+  // No check at all: the run merges whatever it is given.
+  static UpdateOptions Unchecked() { return {true, std::nullopt}; }
+};
 
 struct UpdateResult {
   Outcome outcome = Outcome::Completed;
@@ -110,6 +136,8 @@ struct UpdateResult {
   // Set when the run first rolled back a merge that had been cut off:
   // "rolled back an interrupted merge of 08202000.txt: merge it again".
   std::string notice;
+  // For AlreadyMerged and OlderThanLast: the last-update file's item.
+  std::string lastMerged;
 
   bool ok() const { return outcome == Outcome::Completed; }
   // The text the progress label holds at the end of the run.
@@ -121,14 +149,19 @@ using Progress = std::function<void(std::string_view)>;
 
 // Merges the transit file into the data files and records it in the
 // last-update file. A failed run leaves every data file and the
-// last-update file exactly as they were.
+// last-update file exactly as they were. Without options, the run merges
+// whatever it is given (UpdateOptions::Unchecked).
 UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
                        std::string_view dateStamp, const Progress& progress);
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress, const UpdateOptions& options);
 
 // The same, with the file operations supplied by the caller (tests inject
 // faults through this).
 UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
                        std::string_view dateStamp, const Progress& progress, FileSystem& fs);
+UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress, const UpdateOptions& options, FileSystem& fs);
 
 // ------------------------------------------------------------------- undo
 

@@ -20,6 +20,7 @@ struct FileInfo {
   bool exists = false;
   bool regular = false;  // a plain file (not a folder or a device)
   bool danglingLink = false;  // the name is a link to nothing (then exists is false)
+  bool link = false;          // the name itself is a link (the rest describes what it leads to)
   bool writable = true;       // this user may write to it
   std::uint64_t size = 0;
 };
@@ -29,9 +30,18 @@ enum class FileError {
   NotRegular = 1,  // a FIFO, a device or a socket where a plain file belongs
   DanglingLink,    // a link to a missing file where a file belongs
   GrewWhileRead,   // the file grew while it was read
+  IsLink,          // a link where only a plain file may stand
+  LeadsOutside,    // a link that leads out of the folder it stands in
+  TooLarge,        // larger than such a file can legitimately be
 };
 const std::error_category& FileErrorCategory();
 inline std::error_code make_error_code(FileError error) { return {static_cast<int>(error), FileErrorCategory()}; }
+
+// Files in an open folder are reached by name. Varnick's own files are never
+// links (Links::Refuse); a data file may be a link, but only to a file inside
+// its folder (Links::Beneath). Either rule is enforced by the system call
+// that opens the file, so nothing a link leads to outside is ever opened.
+enum class Links { Refuse, Beneath };
 
 class FileSystem {
  public:
@@ -44,11 +54,13 @@ class FileSystem {
   virtual std::error_code Size(FileHandle file, std::uint64_t& out) = 0;
   // Reads up to `size` bytes; `got` is 0 only at end of file.
   virtual std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Reads up to `size` bytes from `offset` on, without moving the file's
+  // position; `got` is 0 only at end of file.
+  virtual std::error_code ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                                 std::size_t& got) = 0;
   // Creates a new file for writing; fails with errc::file_exists when any
   // entry (a file, a folder, a link even to nothing) has that name.
   virtual std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) = 0;
-  // Creates the file, or empties it when it exists, for writing.
-  virtual std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) = 0;
   // Writes all `size` bytes or fails.
   virtual std::error_code Write(FileHandle file, const char* data, std::size_t size) = 0;
   // Writes all the pieces, in order, or fails.
@@ -56,54 +68,73 @@ class FileSystem {
   // Makes the file's content durable.
   virtual std::error_code Sync(FileHandle file) = 0;
   virtual std::error_code Close(FileHandle file) = 0;
+  // Removes the file; the removal is durable when it returns.
+  virtual std::error_code Remove(const std::filesystem::path& path) = 0;
+  virtual std::error_code Stat(const std::filesystem::path& path, FileInfo& out) = 0;
+  virtual std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
 
-  // Opens a folder for the operations below that name a file in it: a run
-  // that touches thousands of files in one folder looks the folder up once.
-  // Closed with Close.
+  // Opens a folder for the operations below that name a file in it. A
+  // merge resolves its folders once and then works only through their
+  // handles. Closed with Close.
   virtual std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) = 0;
   // A file in an open folder is named by text, in the encoding of the
   // system's 8-bit file names (PathFromText), as data file names are: no
   // path to build and take apart for each of thousands of files.
 
-  // Stat of the file `name` in an open folder.
+  // What stands at `name` in an open folder; a link is looked at, not
+  // through (`link`), and what it leads to is described.
   virtual std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) = 0;
+  // The names in an open folder.
+  virtual std::error_code ListIn(FileHandle folder, std::vector<std::string>& names) = 0;
+  // OpenRead for the file `name` in an open folder, following links as
+  // `links` allows (FileError::IsLink, FileError::LeadsOutside).
+  virtual std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) = 0;
   // Opens the existing plain file `name` in an open folder for appending
-  // (every write goes to its end), and gives its size. A missing file fails
-  // with errc::no_such_file_or_directory; a folder, a FIFO or a device
-  // fails (FileError::NotRegular where the system can tell), and opening
-  // never waits for a reader.
+  // (every write goes to its end; ReadAt reads it), and gives its size.
+  // Links as Links::Beneath. A missing file fails with
+  // errc::no_such_file_or_directory; a folder, a FIFO or a device fails
+  // (FileError::NotRegular where the system can tell), and opening never
+  // waits for a reader.
   virtual std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                        std::uint64_t& size) = 0;
-  // OpenNew for the file `name` in an open folder.
+  // OpenNew for the file `name` in an open folder: never through a link.
   virtual std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) = 0;
-
+  // Opens the plain file `name` in an open folder for writing, emptying it,
+  // or creates it; never through a link (FileError::IsLink).
+  virtual std::error_code OpenReplaceIn(FileHandle folder, std::string_view name, FileHandle& out) = 0;
+  // Cuts the plain file `name` back to `size` bytes; links as Links::Beneath.
+  virtual std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) = 0;
+  // Removes the entry `name` (a link itself, never what it leads to); the
+  // removal is durable when it returns.
+  virtual std::error_code RemoveIn(FileHandle folder, std::string_view name) = 0;
+  // Replaces `to` by `from`, both in the open folder, in one step: a reader
+  // sees the old or the new file, and the new name is durable when it
+  // returns. Where the system has permission bits, the new file takes those
+  // of the plain file it replaces. A link in either place fails
+  // (FileError::IsLink).
+  virtual std::error_code RenameIn(FileHandle folder, std::string_view from, std::string_view to) = 0;
   // Makes every write made so far to files in these folders durable, the
   // folders' own entries included.
-  virtual std::error_code SyncFolders(std::span<const std::filesystem::path> folders) = 0;
-  virtual std::error_code Stat(const std::filesystem::path& path, FileInfo& out) = 0;
-  virtual std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
-  virtual std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) = 0;
-  // Removes the file; the removal is durable when it returns.
-  virtual std::error_code Remove(const std::filesystem::path& path) = 0;
-  // Takes the merge lock of `folder` for this process: one merge at a time
-  // into the files of a folder. Held until `out` is closed; fails with
+  virtual std::error_code SyncFolders(std::span<const FileHandle> folders) = 0;
+  // Takes the merge lock of an open folder for this process: one merge at a
+  // time into the files of a folder. Held until `out` is closed; fails with
   // errc::device_or_resource_busy while another holds it. Leaves no file
   // behind.
-  virtual std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) = 0;
-  // Replaces `to` by `from` in one step: a reader sees the old or the new
-  // file, and the new name is durable when it returns. Where the system has
-  // permission bits, the new file takes those of the one it replaces.
-  virtual std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  virtual std::error_code LockIn(FileHandle folder, FileHandle& out) = 0;
+
+  // How many files a merge may keep open at once, beside the few it always
+  // needs: a share of what the system allows this process.
+  virtual std::size_t SpareHandles() = 0;
 };
 
 // The operating system's file operations.
 FileSystem& RealFileSystem();
 
-// A merge keeps each existing data file open from the moment it looks at it
-// until it has written it, so it may hold thousands at once: a program that
-// merges calls this first to be allowed as many open files as the system
-// lets it. (With fewer a merge still works, opening the rest again to
-// write them.)
+// A merge keeps existing data files open from the moment it looks at them
+// until it has written them, so it may hold thousands at once: a program
+// that merges calls this first to be allowed as many open files as the
+// system lets it. (With fewer a merge still works, opening the rest again
+// to write them.)
 void AllowManyOpenFiles();
 
 }  // namespace varnick

@@ -4,18 +4,20 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "varnick/engine.h"
+#include "varnick/file_system.h"
 #include "varnick/result.h"
 
 namespace varnick {
 
-class FileSystem;
 
 struct TransitDate {
   int year = 0;
@@ -71,8 +73,34 @@ struct CatchUpPlan {
 // Without a readable last-update file every transit file, but only while the
 // data folder holds no file yet; a last-update item that is not a transit
 // file name gives no starting point either.
+// Every name of that form counts, whatever it is: a day that can't be read
+// fails its merge, and so stops a catch-up there. Planned under the merge
+// lock, after whatever was interrupted was rolled back.
 CatchUpPlan PlanCatchUp(const Locations& where, const std::filesystem::path& folder);
 CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const std::filesystem::path& folder);
+
+struct CatchUpProgress {
+  // Before each file's merge: the file, its place (from 0) and how many.
+  std::function<void(const std::filesystem::path&, std::size_t, std::size_t)> starting;
+  // After it; false stops the catch-up (its outcome could not be told).
+  std::function<bool(const std::filesystem::path&, const UpdateResult&)> finished;
+};
+
+struct CatchUpResult {
+  CatchUpPlan plan;       // what was to be merged, or why nothing could be
+  std::size_t merged = 0;  // merges run (the last may have failed)
+  // The merge that failed, and stopped the catch-up (or the session that
+  // could not be opened, as an UpdateFileNotFound).
+  std::optional<UpdateResult> failure;
+  std::string notice;  // what opening the session finished first
+};
+
+// The whole catch-up as one session under the merge lock: whatever was
+// interrupted is finished first, then the plan is made, then each file is
+// merged oldest first, each completely or not at all, each refused unless
+// it is newer than the last merged one; the first failure stops the rest.
+CatchUpResult CatchUp(const Locations& where, const std::filesystem::path& folder, const CatchUpProgress& progress,
+                      FileSystem& fs = RealFileSystem());
 
 // ---------------------------------------------------------------- drive C:
 

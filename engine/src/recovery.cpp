@@ -1,0 +1,146 @@
+// Putting the files back as they were before a merge that was cut off, or
+// an undo that was: through the session's folders, so that a planted journal
+// can at worst be refused.
+#include <string>
+
+#include "journal.h"
+#include "session.h"
+#include "whole_file.h"
+
+namespace fs = std::filesystem;
+
+namespace varnick {
+namespace {
+
+Status CheckFile(Session& session, const Journal::File& file) {
+  const std::string name = DataFileOfEntry(file.path);
+  const fs::path path = session.Data(name);
+  FileInfo info;
+  if (session.data != kNoFile) {
+    if (std::error_code error = session.fs.StatIn(session.data, name, info)) return Cannot("open", path, error);
+  }
+  if (info.exists && !info.regular) return Failure{path.string() + " is not a file"};
+  if (!file.created && !info.exists) return Failure{path.string() + " is missing"};
+  if (!file.created && info.size < file.size) return Failure{path.string() + " is shorter than before the merge"};
+  return {};
+}
+
+Status RestoreFile(Session& session, const Journal::File& file) {
+  if (session.data == kNoFile) return {};  // checked: only created files, all gone with the folder
+  const std::string name = DataFileOfEntry(file.path);
+  FileInfo info;
+  std::error_code error = session.fs.StatIn(session.data, name, info);
+  if (!error && file.created && (info.exists || info.link)) {
+    error = session.fs.RemoveIn(session.data, name);
+    if (error == std::errc::no_such_file_or_directory) error.clear();
+  } else if (!error && !file.created && info.size > file.size) {
+    error = session.fs.TruncateIn(session.data, name, file.size);
+  }
+  if (error) return Cannot("restore", session.Data(name), error);
+  return {};
+}
+
+Status RestoreLastUpdate(Session& session, const Journal& journal) {
+  FileSystem& fs = session.fs;
+  const std::string name = NameOf(session.places.lastUpdate);
+  const fs::path& path = session.places.lastUpdate;
+  std::string now;
+  std::optional<std::string> current;
+  std::error_code error = ReadWholeFileIn(fs, session.dorvane, name, Links::Refuse, now, kMostLastUpdateBytes);
+  if (!error) {
+    current = std::move(now);
+  } else if (error != std::errc::no_such_file_or_directory) {
+    return Cannot("read", path, error);
+  }
+  if (current == journal.lastUpdateBefore) return {};
+  error = journal.lastUpdateBefore
+              ? ReplaceDurablyIn(fs, session.dorvane, name, Places::kLastUpdateTemporary, *journal.lastUpdateBefore)
+              : fs.RemoveIn(session.dorvane, name);
+  if (error) return Cannot("restore", path, error);
+  return {};
+}
+
+// What was found at a journal's place, and done.
+struct Finished {
+  enum { Nothing, Unfinished, RolledBack } what = Nothing;
+  std::string transit;  // of a journal rolled back
+};
+
+// Rolls back the journal at `path` (the merge journal or the undo journal)
+// and removes it.
+Result<Finished> FinishJournal(Session& session, const fs::path& path) {
+  auto fail = [&](const std::string& problem) {
+    return Cannot("roll back the interrupted merge recorded in", path, problem);
+  };
+  FileSystem& fs = session.fs;
+  const std::string name = NameOf(path);
+  std::string text;
+  if (std::error_code error = ReadWholeFileIn(fs, session.dorvane, name, Links::Refuse, text, kMostJournalBytes)) {
+    if (IsMissing(error)) return Finished{};
+    return fail("cannot read it: " + error.message());
+  }
+  const Result<Journal> journal = DecodeJournal(text, session.places.dorvane);
+  if (!journal && IsUnfinishedJournal(text)) {
+    if (std::error_code error = fs.RemoveIn(session.dorvane, name)) return fail("cannot remove it: " + error.message());
+    return Finished{Finished::Unfinished, {}};
+  }
+  if (!journal) return fail(journal.error().cause);
+  if (Status undone = RollBack(session, *journal); !undone) return fail(undone.error().cause);
+  if (std::error_code error = fs.RemoveIn(session.dorvane, name)) return fail("cannot remove it: " + error.message());
+  return Finished{Finished::RolledBack, journal->transit};
+}
+
+}  // namespace
+
+Status RollBack(Session& session, const Journal& journal) {
+  for (const Journal::File& file : journal.files) {
+    if (Status checked = CheckFile(session, file); !checked) return checked;
+  }
+  bool truncated = false;
+  for (const Journal::File& file : journal.files) {
+    if (Status restored = RestoreFile(session, file); !restored) return restored;
+    truncated = truncated || !file.created;
+  }
+  if (truncated && session.data != kNoFile) {
+    const FileHandle folder[] = {session.data};
+    if (std::error_code error = session.fs.SyncFolders(folder)) {
+      return Cannot("flush", session.places.dataFolder, error);
+    }
+  }
+  return RestoreLastUpdate(session, journal);
+}
+
+Status FinishInterrupted(Session& session) {
+  // Leftovers of a replacement that was cut off before it took effect. Only
+  // those that exist are removed: on a read-only disk there is nothing to
+  // remove, and trying would fail.
+  for (const std::string_view leftover : {Places::kJournalTemporary, Places::kLastUpdateTemporary}) {
+    FileInfo info;
+    std::error_code error = session.fs.StatIn(session.dorvane, leftover, info);
+    if (!error && (info.exists || info.link)) error = session.fs.RemoveIn(session.dorvane, leftover);
+    if (error && !IsMissing(error)) {
+      return Cannot("roll back the interrupted merge recorded in", session.places.journal,
+                    Cannot("remove", session.Own(leftover), error).cause);
+    }
+  }
+
+  const Result<Finished> merge = FinishJournal(session, session.places.journal);
+  if (!merge) return merge.error();
+  if (merge->what == Finished::Unfinished) session.notice = "an interrupted merge had changed nothing: merge it again";
+  if (merge->what == Finished::RolledBack) {
+    const std::string of = merge->transit.empty() ? "" : " of " + merge->transit;
+    session.notice = "rolled back an interrupted merge" + of + ": merge it again";
+  }
+  // An undo is cut off only once its record has become the undo journal,
+  // complete: what is left of it is finished.
+  const Result<Finished> undo = FinishJournal(session, session.places.undoJournal);
+  if (!undo) return undo.error();
+  if (undo->what == Finished::RolledBack) {
+    session.undoneTransit = undo->transit;
+    const std::string of = undo->transit.empty() ? "" : " of " + undo->transit;
+    session.notice = "completed an interrupted undo of the merge" + of;
+  }
+  return {};
+}
+
+}  // namespace varnick
