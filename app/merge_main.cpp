@@ -27,8 +27,6 @@ constexpr int kExitRefused = 3;
 constexpr int kExitUsage = 64;   // EX_USAGE
 constexpr int kExitOutput = 74;  // EX_IOERR
 
-constexpr std::string_view kAlreadyMerged = "Already merged";
-constexpr std::string_view kOlderThanLast = "Older than the last merged file";
 constexpr std::string_view kNothingToMerge = "Nothing to merge";
 constexpr std::string_view kUndoCompleted = "Undo completed";
 constexpr std::string_view kNothingToUndo = "Nothing to undo";
@@ -117,6 +115,8 @@ int ExitStatus(varnick::Outcome outcome) {
     case varnick::Outcome::Completed: return 0;
     case varnick::Outcome::SymbolFileNotFound: return 1;
     case varnick::Outcome::UpdateFileNotFound: return 2;
+    case varnick::Outcome::AlreadyMerged:
+    case varnick::Outcome::OlderThanLast: return kExitRefused;
   }
   return 2;
 }
@@ -129,43 +129,46 @@ varnick::Result<fs::path> DriveC(const Options& options) {
   return absolute;
 }
 
-// Refuses a file that is not newer than the last merged one.
-bool MayMerge(const varnick::Locations& where, std::string_view transit, Output& out) {
-  const varnick::SequenceCheck check = varnick::CheckSequence(where, varnick::DeriveDateStamp(transit));
-  if (check.sequence == varnick::Sequence::Next) return true;
+// Why a file that is not newer than the last merged one was refused.
+void SayRefused(const varnick::UpdateResult& result, std::string_view transit) {
   const std::string name(FileName(transit));
-  if (check.sequence == varnick::Sequence::SameDay) {
-    out.Line(kAlreadyMerged);
-    Say(check.lastMerged + " was merged last; merging " + name + " would add its lines a second time "
+  if (result.outcome == varnick::Outcome::AlreadyMerged) {
+    Say(result.lastMerged + " was merged last; merging " + name + " would add its lines a second time "
         "(--again merges it anyway)");
   } else {
-    out.Line(kOlderThanLast);
-    Say(name + " is older than " + check.lastMerged + ", merged last; its lines would come after newer ones "
+    Say(name + " is older than " + result.lastMerged + ", merged last; its lines would come after newer ones "
         "(--again merges it anyway)");
   }
-  return false;
 }
 
-int MergeOne(const varnick::Locations& where, const std::string& transit, const Options& options, Output& out) {
-  // An interrupted merge is rolled back first, so that the last merged file
-  // is the one that really stands.
-  const varnick::Result<std::string> notice = varnick::RecoverInterruptedRun(where);
-  if (!notice) {
-    out.Line(varnick::kUpdateFileNotFound);
-    Say(notice.error().cause);
-    return ExitStatus(varnick::Outcome::UpdateFileNotFound);
-  }
-  if (!notice->empty()) Say(*notice);
-  if (!options.again && !MayMerge(where, transit, out)) return kExitRefused;
+bool Refused(const varnick::UpdateResult& result) {
+  return result.outcome == varnick::Outcome::AlreadyMerged || result.outcome == varnick::Outcome::OlderThanLast;
+}
 
-  const varnick::UpdateResult result = varnick::RunUpdate(where, transit, varnick::DeriveDateStamp(transit), nullptr);
+// Tells the outcome of one file's merge; gives its exit status.
+int Tell(const varnick::UpdateResult& result, std::string_view transit, const Options& options, Output& out) {
   if (!result.notice.empty()) Say(result.notice);
   out.Line(result.Message());
+  if (Refused(result)) {
+    SayRefused(result, transit);
+    return kExitRefused;
+  }
   if (!result.ok()) Say(result.cause);
   if (result.ok() && !options.quiet && !result.summary.empty()) {
     Say(std::string(FileName(transit)) + ": " + result.summary);
   }
   return ExitStatus(result.outcome);
+}
+
+// One session: whatever was interrupted is rolled back first, so that the
+// day check sees the last merge that stands, and the check and the merge
+// happen under one lock.
+int MergeOne(const varnick::Locations& where, const std::string& transit, const Options& options, Output& out) {
+  varnick::UpdateOptions merge;
+  merge.again = options.again;
+  const varnick::UpdateResult result =
+      varnick::RunUpdate(where, transit, varnick::DeriveDateStamp(transit), nullptr, merge);
+  return Tell(result, transit, options, out);
 }
 
 // Merges the files in the order given; stops at the first failure, and
@@ -188,30 +191,40 @@ int CatchUp(const varnick::Locations& where, const Options& options, Output& out
   const varnick::Result<fs::path> found =
       folder ? varnick::ResolveCaseBlind(*folder)
              : varnick::Result<fs::path>(varnick::Failure{options.catchUpFolder + ": there is no such drive here"});
-  varnick::CatchUpPlan plan;
-  if (found) {
-    plan = varnick::PlanCatchUp(where, *found);
-  } else {
-    plan.status = varnick::CatchUpPlan::Status::FolderUnreadable;
-    plan.cause = found.error().cause;
+  if (!found) {
+    out.Line(varnick::kUpdateFileNotFound);
+    Say(found.error().cause);
+    return ExitStatus(varnick::Outcome::UpdateFileNotFound);
   }
-  switch (plan.status) {
+  const bool showProgress = StandardErrorIsTerminal();
+  int status = 0;
+  varnick::CatchUpProgress progress;
+  progress.starting = [&](const fs::path& file, std::size_t i, std::size_t count) {
+    if (showProgress) std::cerr << "merging " << i + 1 << " of " << count << ": " << file.filename().string() << std::endl;
+  };
+  progress.finished = [&](const fs::path& file, const varnick::UpdateResult& result) {
+    status = Tell(result, file.string(), options, out);
+    return !out.failed();
+  };
+  const varnick::CatchUpResult result = varnick::CatchUp(where, *found, progress);
+  if (!result.notice.empty()) Say(result.notice);
+  if (result.merged == 0 && result.failure) {  // the session could not be opened
+    out.Line(result.failure->Message());
+    Say(result.failure->cause);
+    return ExitStatus(result.failure->outcome);
+  }
+  switch (result.plan.status) {
     case varnick::CatchUpPlan::Status::FolderUnreadable:
       out.Line(varnick::kUpdateFileNotFound);
-      Say(plan.cause);
+      Say(result.plan.cause);
       return ExitStatus(varnick::Outcome::UpdateFileNotFound);
     case varnick::CatchUpPlan::Status::NoStartingPoint:
-      Say(plan.cause);
+      Say(result.plan.cause);
       return kExitRefused;
     case varnick::CatchUpPlan::Status::Ready: break;
   }
-  if (plan.files.empty()) {
-    out.Line(kNothingToMerge);
-    return 0;
-  }
-  std::vector<std::string> transits;
-  for (const fs::path& file : plan.files) transits.push_back(file.string());
-  return MergeAll(where, transits, options, out);
+  if (result.plan.files.empty()) out.Line(kNothingToMerge);
+  return status;
 }
 
 // Undoes the last merge, provided every file is as it left it.

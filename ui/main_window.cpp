@@ -136,21 +136,40 @@ void MainWindow::OnSelect() {
   chooser_->activateWindow();
 }
 
+// The question is asked from the last-update file as it reads now; the
+// merge checks again under its lock, and when another merge has changed the
+// last merged file meanwhile it refuses, and the user is asked again.
 void MainWindow::OnUpdate() {
-  if (!ConfirmMergeOrder(this, env_.where, dateStamp_)) return;
+  SequenceCheck check = CheckSequence(env_.where, dateStamp_);
+  for (;;) {
+    const std::optional<UpdateOptions> options = AskMergeOrder(this, check, dateStamp_);
+    if (!options) return;
+    const UpdateResult result = Merge(*options);
+    if (result.outcome == Outcome::AlreadyMerged || result.outcome == Outcome::OlderThanLast) {
+      check = {result.outcome == Outcome::AlreadyMerged ? Sequence::SameDay : Sequence::Older, result.lastMerged};
+      continue;
+    }
+    ShowOutcome(FromEngineText(result.Message()),
+                ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause));
+    return;
+  }
+}
+
+UpdateResult MainWindow::Merge(const UpdateOptions& options) {
   const WaitCursor waiting;
   progressupdate_->setToolTip({});
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
-  const UpdateResult result =
-      RunUpdate(env_.where, ToEngineText(transitPath_), dateStamp_, [&](std::string_view text) {
+  return RunUpdate(
+      env_.where, ToEngineText(transitPath_), dateStamp_,
+      [&](std::string_view text) {
         progressupdate_->setText(FromEngineText(text));
         if (sinceRepaint.elapsed() >= kRepaintIntervalMs) {
           progressupdate_->repaint();
           sinceRepaint.restart();
         }
-      });
-  ShowOutcome(FromEngineText(result.Message()), ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause));
+      },
+      options);
 }
 
 void MainWindow::Open(OutsideProgram program, const QString& document) {

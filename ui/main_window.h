@@ -44,6 +44,7 @@ class MainWindow : public QWidget, public TransitFileTarget {
   void OnTextChange(const QString& text);
   void OnSelect();
   void OnUpdate();
+  UpdateResult Merge(const UpdateOptions& options);
   void Open(OutsideProgram program, const QString& document);
   void ShowOutcome(const QString& text, const QString& tooltip);
 

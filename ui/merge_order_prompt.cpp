@@ -3,12 +3,10 @@
 #include <QMessageBox>
 
 #include "ui/text_conversion.h"
-#include "varnick/history.h"
 
 namespace varnick::ui {
 
-QString MergeOrderQuestion(const Locations& where, std::string_view dateStamp) {
-  const SequenceCheck check = CheckSequence(where, dateStamp);
+QString MergeOrderQuestion(const SequenceCheck& check, std::string_view dateStamp) {
   const QString last = FromEngineText(check.lastMerged);
   switch (check.sequence) {
     case Sequence::Next: return {};
@@ -22,13 +20,15 @@ QString MergeOrderQuestion(const Locations& where, std::string_view dateStamp) {
   return {};
 }
 
-bool ConfirmMergeOrder(QWidget* parent, const Locations& where, std::string_view dateStamp) {
-  const QString question = MergeOrderQuestion(where, dateStamp);
-  if (question.isEmpty()) return true;
+std::optional<UpdateOptions> AskMergeOrder(QWidget* parent, const SequenceCheck& check, std::string_view dateStamp) {
+  const QString question = MergeOrderQuestion(check, dateStamp);
+  if (question.isEmpty()) return UpdateOptions{};
   QMessageBox box(QMessageBox::Question, QStringLiteral("Varnick"), question, QMessageBox::Yes | QMessageBox::No,
                   parent);
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  if (box.exec() != QMessageBox::Yes) return std::nullopt;
+  return UpdateOptions{true, check.lastMerged};
 }
 
 }  // namespace varnick::ui

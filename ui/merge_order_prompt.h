@@ -4,20 +4,26 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string_view>
 
 #include "varnick/engine.h"
+#include "varnick/history.h"
 
 class QWidget;
 
 namespace varnick::ui {
 
-// The question to ask before merging the file of `dateStamp`; empty when the
-// file comes after the last merged one or there is nothing to compare.
-QString MergeOrderQuestion(const Locations& where, std::string_view dateStamp);
+// The question to ask before merging the file of `dateStamp`, as it stands
+// to the last merged file; empty when it comes after it or there is
+// nothing to compare.
+QString MergeOrderQuestion(const SequenceCheck& check, std::string_view dateStamp);
 
-// True when the merge may go ahead: nothing to ask, or the user answered Yes
-// in a modal box titled "Varnick" whose default is No.
-bool ConfirmMergeOrder(QWidget* parent, const Locations& where, std::string_view dateStamp);
+// How to run the merge: without a question, as it is; after a Yes in a
+// modal box titled "Varnick" whose default is No, again, but only while the
+// file merged last is still the one asked about (the merge checks that
+// under its lock, and refuses otherwise, so that the user is asked again).
+// nullopt after a No.
+std::optional<UpdateOptions> AskMergeOrder(QWidget* parent, const SequenceCheck& check, std::string_view dateStamp);
 
 }  // namespace varnick::ui

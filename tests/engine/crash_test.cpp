@@ -59,6 +59,10 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
     if (operations[i] == std::pair{Op::Rename, undoRecord}) commit = static_cast<int>(i) + 1;
   }
   ASSERT_GT(commit, 0);
+  // The session ends by closing its lock and its folders: a stop at one of
+  // those closes takes effect at the next operation, and there is none.
+  int lastClosing = static_cast<int>(operations.size());
+  while (lastClosing > 1 && operations[static_cast<std::size_t>(lastClosing) - 2].first == Op::Close) --lastClosing;
 
   for (int k = 1; k <= static_cast<int>(operations.size()); ++k) {
     SCOPED_TRACE("stopped at operation " + std::to_string(k));
@@ -69,9 +73,7 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
     } catch (const ProcessStopped&) {
       stopped = true;
     }
-    // A stop at the last operation, the closing of the merge lock, takes
-    // effect at the next operation, and there is none.
-    EXPECT_EQ(stopped, k < static_cast<int>(operations.size()));
+    EXPECT_EQ(stopped, k < lastClosing);
     std::string cause;
     ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), k <= commit ? before_ : after);

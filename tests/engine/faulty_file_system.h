@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +20,9 @@
 
 namespace varnick::testing {
 
-// A file in an open folder counts as its path: OpenAppendIn is an
-// OpenAppend, StatIn a Stat, OpenNewIn an OpenNew; WritePieces is a Write,
+// A file in an open folder counts as its path, and each "...In" operation
+// as the operation it names (OpenAppendIn is an OpenAppend, StatIn a Stat,
+// RenameIn a Rename, LockIn a Lock); WritePieces is a Write, ReadAt a Read,
 // and SyncFolders a SyncFolder of its first folder.
 enum class Op {
   OpenRead, Size, Read, OpenAppend, OpenNew, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate,
@@ -91,8 +93,9 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
     return OpenAt(Op::OpenNew, path, out, [&] { return real_.OpenNew(path, out); });
   }
-  std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
-    return OpenAt(Op::OpenReplace, path, out, [&] { return real_.OpenReplace(path, out); });
+  std::error_code ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                         std::size_t& got) override {
+    return Hit(Op::Read, PathOf(file)) ? error_ : real_.ReadAt(file, offset, buffer, size, got);
   }
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
     if (!Due(Op::Write, PathOf(file))) return real_.Write(file, data, size);
@@ -130,20 +133,39 @@ class FaultyFileSystem final : public FileSystem {
     return OpenAt(Op::OpenFolder, folder, out, [&] { return real_.OpenFolder(folder, out); });
   }
   std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) override {
-    return Hit(Op::Stat, PathOf(folder) / PathFromText(name)) ? error_ : real_.StatIn(folder, name, out);
+    return Hit(Op::Stat, In(folder, name)) ? error_ : real_.StatIn(folder, name, out);
+  }
+  std::error_code ListIn(FileHandle folder, std::vector<std::string>& names) override {
+    return Hit(Op::List, PathOf(folder)) ? error_ : real_.ListIn(folder, names);
+  }
+  std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) override {
+    return OpenAt(Op::OpenRead, In(folder, name), out, [&] { return real_.OpenReadIn(folder, name, links, out); });
   }
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                std::uint64_t& size) override {
-    return OpenAt(Op::OpenAppend, PathOf(folder) / PathFromText(name), out,
-                  [&] { return real_.OpenAppendIn(folder, name, out, size); });
+    return OpenAt(Op::OpenAppend, In(folder, name), out, [&] { return real_.OpenAppendIn(folder, name, out, size); });
   }
   std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
-    return OpenAt(Op::OpenNew, PathOf(folder) / PathFromText(name), out,
-                  [&] { return real_.OpenNewIn(folder, name, out); });
+    return OpenAt(Op::OpenNew, In(folder, name), out, [&] { return real_.OpenNewIn(folder, name, out); });
   }
-  std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
-    const std::filesystem::path first = folders.empty() ? std::filesystem::path() : folders.front();
+  std::error_code OpenReplaceIn(FileHandle folder, std::string_view name, FileHandle& out) override {
+    return OpenAt(Op::OpenReplace, In(folder, name), out, [&] { return real_.OpenReplaceIn(folder, name, out); });
+  }
+  std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {
+    return Hit(Op::Truncate, In(folder, name)) ? error_ : real_.TruncateIn(folder, name, size);
+  }
+  std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
+    return Hit(Op::Remove, In(folder, name)) ? error_ : real_.RemoveIn(folder, name);
+  }
+  std::error_code RenameIn(FileHandle folder, std::string_view from, std::string_view to) override {
+    return Hit(Op::Rename, In(folder, to)) ? error_ : real_.RenameIn(folder, from, to);
+  }
+  std::error_code SyncFolders(std::span<const FileHandle> folders) override {
+    const std::filesystem::path first = folders.empty() ? std::filesystem::path() : PathOf(folders.front());
     return Hit(Op::SyncFolder, first) ? error_ : real_.SyncFolders(folders);
+  }
+  std::error_code LockIn(FileHandle folder, FileHandle& out) override {
+    return OpenAt(Op::Lock, PathOf(folder), out, [&] { return real_.LockIn(folder, out); });
   }
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
     return Hit(Op::Stat, path) ? error_ : real_.Stat(path, out);
@@ -151,18 +173,12 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
     return Hit(Op::List, folder) ? error_ : real_.List(folder, names);
   }
-  std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) override {
-    return Hit(Op::Truncate, path) ? error_ : real_.Truncate(path, size);
-  }
   std::error_code Remove(const std::filesystem::path& path) override {
     return Hit(Op::Remove, path) ? error_ : real_.Remove(path);
   }
-  std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) override {
-    return OpenAt(Op::Lock, folder, out, [&] { return real_.Lock(folder, out); });
-  }
-  std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    return Hit(Op::Rename, to) ? error_ : real_.Rename(from, to);
-  }
+  std::size_t SpareHandles() override { return spareHandles_ ? *spareHandles_ : real_.SpareHandles(); }
+  // Pretends the system allows only so many files open at once.
+  void LimitSpareHandles(std::size_t spare) { spareHandles_ = spare; }
 
  private:
   // Counts the call; true when it is the one to fail.
@@ -193,6 +209,9 @@ class FaultyFileSystem final : public FileSystem {
     if (!error) opened_[out] = path;
     return error;
   }
+  std::filesystem::path In(FileHandle folder, std::string_view name) const {
+    return PathOf(folder) / PathFromText(name);
+  }
   std::filesystem::path PathOf(FileHandle file) const {
     const auto found = opened_.find(file);
     return found == opened_.end() ? std::filesystem::path() : found->second;
@@ -216,6 +235,7 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::pair<Op, std::filesystem::path>> log_;
   std::map<FileHandle, std::filesystem::path> opened_;
   std::function<void()> onStop_;
+  std::optional<std::size_t> spareHandles_;
 };
 
 }  // namespace varnick::testing

@@ -25,10 +25,24 @@ using testing::WriteFile;
 
 class FileSystemTest : public ::testing::Test {
  protected:
-  std::error_code Put(std::error_code (FileSystem::*open)(const fs::path&, FileHandle&), const fs::path& path,
-                      const std::string& bytes) {
+  // Opens the folder of `path` for an operation on the file in it.
+  struct InFolder {
+    InFolder(FileSystem& fs, const fs::path& path) : fs(fs), name(path.filename().string()) {
+      error = fs.OpenFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path(), folder);
+    }
+    ~InFolder() {
+      if (folder != kNoFile) fs.Close(folder);
+    }
+    FileSystem& fs;
+    std::string name;
+    FileHandle folder = kNoFile;
+    std::error_code error;
+  };
+  std::error_code Replace(const fs::path& path, const std::string& bytes) {
+    const InFolder in(real_, path);
+    if (in.error) return in.error;
     FileHandle file = kNoFile;
-    if (std::error_code error = (real_.*open)(path, file)) return error;
+    if (std::error_code error = real_.OpenReplaceIn(in.folder, in.name, file)) return error;
     std::error_code error = real_.Write(file, bytes.data(), bytes.size());
     if (!error) error = real_.Sync(file);
     const std::error_code closed = real_.Close(file);
@@ -52,9 +66,6 @@ class FileSystemTest : public ::testing::Test {
     error = real_.WritePieces(file, pieces);
     const std::error_code closed = real_.Close(file);
     return error ? error : closed;
-  }
-  std::error_code Replace(const fs::path& path, const std::string& bytes) {
-    return Put(&FileSystem::OpenReplace, path, bytes);
   }
   std::error_code ReadAll(const fs::path& path, std::string& text) {
     FileHandle file = kNoFile;
@@ -126,7 +137,8 @@ TEST_F(FileSystemTest, ReplaceThenRenameTakesTheOldFilesPlace) {
   WriteFile(target, "08192000.txt\r\n");
   WriteFile(temporary, "a much longer old content\r\n");
   ASSERT_FALSE(Replace(temporary, "08202000.txt\r\n"));
-  ASSERT_FALSE(real_.Rename(temporary, target));
+  const InFolder in(real_, target);
+  ASSERT_FALSE(real_.RenameIn(in.folder, ".lastupd.new", "lastupd.txt"));
   EXPECT_EQ(ReadFile(target), "08202000.txt\r\n");
   EXPECT_FALSE(fs::exists(temporary));
 }
@@ -151,9 +163,21 @@ TEST_F(FileSystemTest, StatListTruncateRemove) {
   EXPECT_EQ(names, (std::vector<std::string>{"Sub", "ZB.txt"}));
   EXPECT_EQ(real_.List(temp_.path() / "None", names), std::errc::no_such_file_or_directory);
 
-  ASSERT_FALSE(real_.Truncate(file, 9));
+  const InFolder in(real_, file);
+  ASSERT_FALSE(real_.ListIn(in.folder, names));
+  EXPECT_EQ(names.size(), 2u);
+  ASSERT_FALSE(real_.TruncateIn(in.folder, "ZB.txt", 9));
   EXPECT_EQ(ReadFile(file), "history\r\n");
-  ASSERT_FALSE(real_.Remove(file));
+  char last = 0;
+  std::size_t got = 0;
+  FileHandle opened = kNoFile;
+  ASSERT_FALSE(real_.OpenReadIn(in.folder, "ZB.txt", Links::Refuse, opened));
+  ASSERT_FALSE(real_.ReadAt(opened, 8, &last, 1, got));
+  EXPECT_EQ(std::string(&last, got), "\n");
+  ASSERT_FALSE(real_.ReadAt(opened, 9, &last, 1, got));
+  EXPECT_EQ(got, 0u);
+  real_.Close(opened);
+  ASSERT_FALSE(real_.RemoveIn(in.folder, "ZB.txt"));
   EXPECT_FALSE(fs::exists(file));
 }
 
@@ -172,13 +196,66 @@ TEST_F(FileSystemTest, SyncFoldersAfterAppends) {
   ASSERT_FALSE(Append(temp_.path() / "CL.txt", "b\r\n"));
   ASSERT_FALSE(Append(temp_.path() / "Sub" / "lastupd.txt", "c\r\n"));
   ASSERT_FALSE(real_.Remove(temp_.path() / "CL.txt"));  // a file undone before the flush
-  const fs::path folders[] = {temp_.path(), temp_.path() / "Sub"};
+  const InFolder top(real_, temp_.path() / "x");
+  const InFolder sub(real_, temp_.path() / "Sub" / "x");
+  const FileHandle folders[] = {top.folder, sub.folder};
   EXPECT_FALSE(real_.SyncFolders(folders));
   EXPECT_EQ(real_.SyncFolders(std::span(folders).first(1)), std::error_code());
-  const fs::path missing[] = {temp_.path() / "None"};
-  EXPECT_EQ(real_.SyncFolders(missing), std::errc::no_such_file_or_directory);
   EXPECT_EQ(ReadFile(temp_.path() / "ZB.txt"), "a\r\n");
 }
+
+#ifndef _WIN32
+// Own files are never opened through a link; a data file only through one
+// that stays inside its folder, whether the link is relative or absolute.
+TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
+  const fs::path inside = temp_.path() / "Datafile";
+  const fs::path outside = temp_.path() / "outside.txt";
+  WriteFile(inside / "ZB.txt", "zb\r\n");
+  WriteFile(inside / "sub" / "CL.txt", "cl\r\n");
+  WriteFile(outside, "not ours\r\n");
+  fs::create_symlink("ZB.txt", inside / "relative.txt");
+  fs::create_symlink(inside / "ZB.txt", inside / "absolute.txt");
+  fs::create_symlink("sub/CL.txt", inside / "down.txt");
+  fs::create_symlink("../outside.txt", inside / "up.txt");
+  fs::create_symlink(outside, inside / "away.txt");
+  fs::create_symlink("../Datafile/ZB.txt", inside / "roundabout.txt");
+  const InFolder in(real_, inside / "x");
+  ASSERT_FALSE(in.error);
+
+  const struct {
+    const char* name;
+    std::error_code beneath;  // as a data file
+  } cases[] = {
+      {"relative.txt", {}},
+      {"absolute.txt", {}},
+      {"down.txt", {}},
+      {"roundabout.txt", {}},
+      {"up.txt", make_error_code(FileError::LeadsOutside)},
+      {"away.txt", make_error_code(FileError::LeadsOutside)},
+  };
+  for (const auto& link : cases) {
+    SCOPED_TRACE(link.name);
+    FileHandle file = kNoFile;
+    std::uint64_t size = 0;
+    EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Refuse, file), make_error_code(FileError::IsLink));
+    EXPECT_EQ(real_.OpenReplaceIn(in.folder, link.name, file), make_error_code(FileError::IsLink));
+    EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Beneath, file), link.beneath);
+    if (file != kNoFile) real_.Close(file);
+    file = kNoFile;
+    EXPECT_EQ(real_.OpenAppendIn(in.folder, link.name, file, size), link.beneath);
+    if (file != kNoFile) real_.Close(file);
+    EXPECT_EQ(real_.TruncateIn(in.folder, link.name, 0) == std::error_code(), !link.beneath);
+    EXPECT_EQ(real_.RenameIn(in.folder, "sub", link.name), make_error_code(FileError::IsLink));
+    FileInfo info;
+    ASSERT_FALSE(real_.StatIn(in.folder, link.name, info));
+    EXPECT_TRUE(info.link && info.exists);
+  }
+  EXPECT_EQ(ReadFile(outside), "not ours\r\n");
+  ASSERT_FALSE(real_.RemoveIn(in.folder, "away.txt"));  // the link, not what it leads to
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(inside / "away.txt")));
+  EXPECT_EQ(ReadFile(outside), "not ours\r\n");
+}
+#endif
 
 #ifdef _WIN32
 // Device names open devices wherever they stand; none is taken for a file

@@ -109,11 +109,13 @@ TEST_F(HistoryTest, CatchUpTakesTheDaysAfterTheLastMergedOneOldestFirst) {
 #ifndef _WIN32
   Transits({"08232000.txt"});  // the same day in other case: only the first by byte order
 #endif
+  // A day that can't be read is planned all the same: its merge fails, and
+  // the catch-up stops there rather than leave a hole behind it.
   fs::create_directories(Quotes() / "08252000.txt");
   LastUpdate("08212000.txt\r\n");
   const CatchUpPlan plan = PlanCatchUp(where_, Quotes());
   EXPECT_EQ(plan.status, CatchUpPlan::Status::Ready);
-  EXPECT_EQ(Planned(plan), (std::vector<std::string>{"08232000.TXT", "08302000.Txt", "01022001.txt"}));
+  EXPECT_EQ(Planned(plan), (std::vector<std::string>{"08232000.TXT", "08252000.txt", "08302000.Txt", "01022001.txt"}));
 
   LastUpdate("01022001.txt\r\n");
   EXPECT_EQ(Planned(PlanCatchUp(where_, Quotes())), std::vector<std::string>{});

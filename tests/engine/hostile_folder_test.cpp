@@ -14,6 +14,7 @@
 #include "test_files.h"
 #include "transit_rows.h"
 #include "varnick/engine.h"
+#include "varnick/file_system_wrapper.h"
 
 namespace varnick {
 namespace {
@@ -155,9 +156,10 @@ TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
        [](const fs::path& p) { return "cannot open " + p.string() + ": not a regular file"; }},
       {"symbol file", where_.SymbolFile(), kSymbolFileNotFound,
        [](const fs::path& p) { return "cannot open " + p.string() + ": not a regular file"; }},
+      // Varnick's own files are refused as links before anything is read.
       {"journal", journal_, kUpdateFileNotFound,
        [&](const fs::path& p) {
-         return "cannot roll back the interrupted merge recorded in " + p.string() + ": cannot read it" + notRegular;
+         return "cannot use " + p.string() + ": it is a link, and Varnick follows no link in place of its own files";
        }},
   };
   for (const auto& place : places) {
@@ -172,15 +174,19 @@ TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
       if (existed) WriteFile(place.path, saved);
     }
   }
-  // The last-update file: a FIFO in its place, or a link out of the folder.
+  ASSERT_EQ(::mkfifo(journal_.c_str(), 0600), 0);
+  ExpectRefused(kUpdateFileNotFound,
+                "cannot roll back the interrupted merge recorded in " + journal_.string() + ": cannot read it" + notRegular);
+  fs::remove(journal_);
+  // The last-update file: a FIFO in its place, or a link.
   fs::remove(where_.LastUpdateFile());
   ASSERT_EQ(::mkfifo(where_.LastUpdateFile().c_str(), 0600), 0);
   ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() + notRegular);
   EXPECT_EQ(testing::CauseOf(ReadLastUpdate(where_)), "cannot open " + where_.LastUpdateFile().string() + notRegular);
   fs::remove(where_.LastUpdateFile());
   fs::create_symlink("/dev/zero", where_.LastUpdateFile());
-  ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() +
-                                         ": it is a link to /dev/zero, outside " + where_.DorvaneFolder().string());
+  ExpectRefused(kUpdateFileNotFound, "cannot use " + where_.LastUpdateFile().string() +
+                                         ": it is a link, and Varnick follows no link in place of its own files");
 }
 
 // A data file that is a link to nothing would be created through the link,
@@ -192,64 +198,43 @@ TEST_F(HostileFolderTest, ADanglingLinkAsADataFileFailsBeforeTheFirstAppend) {
   EXPECT_FALSE(fs::exists(victims_ / "new"));
 }
 
-TEST_F(HostileFolderTest, TheLastUpdateFileKeepsItsModeAndALinkInsideIsFollowed) {
+TEST_F(HostileFolderTest, TheLastUpdateFileKeepsItsMode) {
   fs::permissions(where_.LastUpdateFile(), fs::perms::owner_read | fs::perms::owner_write);
   ExpectMergedOnce();
   EXPECT_EQ(fs::status(where_.LastUpdateFile()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-
-  // A link to a file in the folder: the file it leads to is replaced.
-  fs::remove(where_.LastUpdateFile());
-  const fs::path kept = where_.DorvaneFolder() / "state" / "last.txt";
-  WriteFile(kept, "08192000.txt\r\n");
-  fs::create_symlink("state/last.txt", where_.LastUpdateFile());
-  fs::remove(DataFilePath(where_, "CL"));
-  WriteFile(DataFilePath(where_, "ZB"), "history\r\n");
-  ASSERT_TRUE(Merge().ok());
-  EXPECT_TRUE(fs::is_symlink(where_.LastUpdateFile()));
-  EXPECT_EQ(ReadFile(kept), "08202000.txt\r\n");
 }
 
 #endif
 
 // A file system on which nothing can be written: each operation that would
 // change something fails as a read-only mount does.
-class ReadOnlyFileSystem final : public FileSystem {
+class ReadOnlyFileSystem final : public FileSystemWrapper {
  public:
-  std::error_code OpenRead(const fs::path& p, FileHandle& out) override { return real_.OpenRead(p, out); }
-  std::error_code Size(FileHandle f, std::uint64_t& out) override { return real_.Size(f, out); }
-  std::error_code Read(FileHandle f, char* b, std::size_t n, std::size_t& got) override {
-    return real_.Read(f, b, n, got);
-  }
+  ReadOnlyFileSystem() : FileSystemWrapper(RealFileSystem()) {}
   std::error_code OpenNew(const fs::path&, FileHandle&) override { return Refused(); }
-  std::error_code OpenReplace(const fs::path&, FileHandle&) override { return Refused(); }
   std::error_code Write(FileHandle, const char*, std::size_t) override { return Refused(); }
   std::error_code WritePieces(FileHandle, std::span<const std::string_view>) override { return Refused(); }
-  std::error_code Sync(FileHandle f) override { return real_.Sync(f); }
-  std::error_code Close(FileHandle f) override { return real_.Close(f); }
-  std::error_code OpenFolder(const fs::path& p, FileHandle& out) override { return real_.OpenFolder(p, out); }
   std::error_code StatIn(FileHandle d, std::string_view name, FileInfo& out) override {
-    const std::error_code error = real_.StatIn(d, name, out);
+    const std::error_code error = FileSystemWrapper::StatIn(d, name, out);
     out.writable = false;
     return error;
   }
   std::error_code OpenAppendIn(FileHandle, std::string_view, FileHandle&, std::uint64_t&) override { return Refused(); }
   std::error_code OpenNewIn(FileHandle, std::string_view, FileHandle&) override { return Refused(); }
-  std::error_code SyncFolders(std::span<const fs::path> p) override { return real_.SyncFolders(p); }
+  std::error_code OpenReplaceIn(FileHandle, std::string_view, FileHandle&) override { return Refused(); }
   std::error_code Stat(const fs::path& p, FileInfo& out) override {
-    const std::error_code error = real_.Stat(p, out);
+    const std::error_code error = FileSystemWrapper::Stat(p, out);
     out.writable = false;
     return error;
   }
-  std::error_code List(const fs::path& p, std::vector<std::string>& names) override { return real_.List(p, names); }
-  std::error_code Truncate(const fs::path&, std::uint64_t) override { return Refused(); }
+  std::error_code TruncateIn(FileHandle, std::string_view, std::uint64_t) override { return Refused(); }
   std::error_code Remove(const fs::path&) override { return Refused(); }
-  std::error_code Lock(const fs::path& p, FileHandle& out) override { return real_.Lock(p, out); }
-  std::error_code Rename(const fs::path&, const fs::path&) override { return Refused(); }
+  std::error_code RemoveIn(FileHandle, std::string_view) override { return Refused(); }
+  std::error_code RenameIn(FileHandle, std::string_view, std::string_view) override { return Refused(); }
 
  private:
   static std::error_code Refused() { return std::make_error_code(std::errc::read_only_file_system); }
-  FileSystem& real_ = RealFileSystem();
 };
 
 // On a read-only disk the run reports its real first problem, not a

@@ -21,12 +21,13 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   journal.lastUpdate = "lastupd.txt";
   journal.lastUpdateBefore = std::string("0819\n2000.txt\r\n\0end", 19);
   journal.lastUpdateAfter = "08202000.txt\r\n";
-  journal.files = {{"Datafile/a b\nc.txt", false, 1234567890123, 1234567890200}, {"Datafile/ZB.txt", true, 0, 55}};
+  journal.files = {{"Datafile/a b\nc.txt", false, 1234567890123, 1234567890200, 0x0123456789abcdef},
+                   {"Datafile/ZB.txt", true, 0, 55, 7}};
   const std::string text = EncodeJournal(journal);
   EXPECT_EQ(text.substr(0, text.find('\n', 48) + 1),
-            "Varnick merge journal 2\ntransit 12:08202000.txt\nlast-update 11:lastupd.txt\n");
-  EXPECT_TRUE(text.ends_with("after 14:08202000.txt\r\n\ngrown 1234567890123 1234567890200 18:Datafile/a b\nc.txt\n"
-                             "created 55 15:Datafile/ZB.txt\nend 2\n"));
+            "Varnick merge journal 3\ntransit 12:08202000.txt\nlast-update 11:lastupd.txt\n");
+  EXPECT_TRUE(text.ends_with("after 14:08202000.txt\r\n\ngrown 1234567890123 1234567890200 0123456789abcdef "
+                             "18:Datafile/a b\nc.txt\ncreated 55 0000000000000007 15:Datafile/ZB.txt\nend 2\n"));
 
   std::string problem;
   const auto decoded = DecodeJournal(text, "/home/u/Dorvane");
@@ -40,14 +41,17 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   EXPECT_EQ(decoded->files[0].size, 1234567890123u);
   EXPECT_EQ(decoded->files[0].sizeAfter, 1234567890200u);
   EXPECT_EQ(decoded->files[1].sizeAfter, 55u);
+  EXPECT_EQ(decoded->files[0].gained, 0x0123456789abcdefu);
+  EXPECT_EQ(decoded->files[1].gained, 7u);
   EXPECT_FALSE(decoded->files[0].created);
   EXPECT_TRUE(decoded->files[1].created);
 }
 
 TEST(Journal, AnythingButAWholeJournalIsRejected) {
-  const std::string head = "Varnick merge journal 2\ntransit 0:\n";
+  const std::string head = "Varnick merge journal 3\ntransit 0:\n";
   const std::string lastUpdate = "last-update 11:lastupd.txt\nbefore none\nafter 0:\n";
-  const std::string whole = head + lastUpdate + "created 0 11:Datafile/ZB\nend 1\n";
+  const std::string created = "created 0 0123456789abcdef 11:Datafile/ZB\n";
+  const std::string whole = head + lastUpdate + created + "end 1\n";
   std::string problem;
   ASSERT_TRUE(testing::Succeeds(DecodeJournal(whole, "/d")));
   // Unfinished: the start of a journal, as a write cut off leaves it.
@@ -61,22 +65,30 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
       {whole.substr(0, 30) + std::string(40, '\0'), true},  // zeros where the rest was never written
       {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n", true},  // length past the end
       {whole + "x", false},                                                         // trailing bytes
-      {"Varnick merge journal 3\n" + whole.substr(24), false},                      // another version
-      {head + lastUpdate + "created 0 11:Datafile/ZB\nend 2\n", false},             // wrong count
-      {head + lastUpdate + "grown -1 0 11:Datafile/ZB\nend 1\n", false},
-      {head + lastUpdate + "created 11:Datafile/ZB\nend 1\n", false},      // no size after
+      {"Varnick merge journal 4\n" + whole.substr(24), false},                      // another version
+      {head + lastUpdate + created + "end 2\n", false},                             // wrong count
+      {head + lastUpdate + "grown -1 0 0123456789abcdef 11:Datafile/ZB\nend 1\n", false},
+      {head + lastUpdate + "created 0123456789abcdef 11:Datafile/ZB\nend 1\n", false},  // no size after
+      {head + lastUpdate + "created 0 11:Datafile/ZB\nend 1\n", false},                 // no checksum
+      {head + lastUpdate + "created 0 0123456789abcdeg 11:Datafile/ZB\nend 1\n", false},
       {head + "last-update 11:lastupd.txt\nbefore none\nend 0\n", false},  // no after line
-      {"Varnick merge journal 2\n" + lastUpdate + "end 0\n", false},       // no transit line
+      {"Varnick merge journal 3\n" + lastUpdate + "end 0\n", false},       // no transit line
       {whole.substr(0, 30) + "x" + std::string(40, '\0'), false},
   };
   for (const auto& [text, unfinished] : damaged) {
     SCOPED_TRACE(text);
     problem = testing::CauseOf(DecodeJournal(text, "/d"));
-    EXPECT_EQ(problem, text.starts_with("Varnick merge journal 2\n") ? "it is damaged or incomplete"
+    EXPECT_EQ(problem, text.starts_with("Varnick merge journal 3\n") ? "it is damaged or incomplete"
                                                                      : "it is not a merge journal of this version");
     EXPECT_EQ(IsUnfinishedJournal(text), unfinished);
   }
   EXPECT_FALSE(IsUnfinishedJournal(whole));
+  // The version before checksums is still read, and has none.
+  const auto version2 = DecodeJournal("Varnick merge journal 2\ntransit 0:\n" + lastUpdate +
+                                          "created 0 11:Datafile/ZB\nend 1\n",
+                                      "/d");
+  ASSERT_TRUE(testing::Succeeds(version2));
+  EXPECT_FALSE(version2->files[0].gained);
   for (std::size_t size = 0; size < whole.size(); ++size) EXPECT_TRUE(IsUnfinishedJournal(whole.substr(0, size)));
 }
 
@@ -92,7 +104,7 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
   const auto version2 = [](std::string_view lastUpdate, std::string_view file) {
     Journal journal;
     journal.lastUpdate = lastUpdate;
-    journal.files = {{std::string(file), false, 3}};
+    journal.files = {{std::string(file), false, 3, 0, {}}};
     return EncodeJournal(journal);
   };
   const auto version1 = [](std::string_view lastUpdate, std::string_view file) {
@@ -157,9 +169,9 @@ TEST_F(RecoveryTest, RollsBackWhatTheJournalNamesAndRestoresTheLastUpdateFile) {
   Journal journal;
   journal.lastUpdate = "lastupd.txt";
   journal.lastUpdateBefore = ReadFile(where_.LastUpdateFile());
-  journal.files = {{"Datafile/ZB.txt", false, fs::file_size(DataFilePath(where_, "ZB"))},
-                   {"Datafile/US.txt", true, 0},
-                   {"Datafile/ED.txt", true, 0}};  // never created
+  journal.files = {{"Datafile/ZB.txt", false, fs::file_size(DataFilePath(where_, "ZB")), 0, {}},
+                   {"Datafile/US.txt", true, 0, 0, {}},
+                   {"Datafile/ED.txt", true, 0, 0, {}}};  // never created
   WriteFile(journal_, EncodeJournal(journal));
   WriteFile(DataFilePath(where_, "ZB"), ReadFile(DataFilePath(where_, "ZB")) + "08/20/2000,1,2,3,4,5");  // torn
   WriteFile(DataFilePath(where_, "US"), "08/20/2000,1,2,3,4,5,6\r\n");
@@ -190,7 +202,7 @@ TEST_F(RecoveryTest, AnUnfinishedJournalIsRemoved) {
   journal.transit = "08202000.txt";
   journal.lastUpdate = "lastupd.txt";
   journal.lastUpdateBefore = ReadFile(where_.LastUpdateFile());
-  journal.files = {{"Datafile/ZB.txt", false, 0}};  // applied, it would empty ZB.txt
+  journal.files = {{"Datafile/ZB.txt", false, 0, 0, {}}};  // applied, it would empty ZB.txt
   const std::string text = EncodeJournal(journal);
   for (const std::string& unfinished : {text.substr(0, text.size() - 2), text.substr(0, 9) + std::string(9, '\0')}) {
     WriteFile(journal_, unfinished);
@@ -206,10 +218,10 @@ TEST_F(RecoveryTest, AnUnfinishedJournalIsRemoved) {
 TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
   Journal shorter;
   shorter.lastUpdate = "lastupd.txt";
-  shorter.files = {{"Datafile/ZB.txt", false, 1000000}};
+  shorter.files = {{"Datafile/ZB.txt", false, 1000000, 0, {}}};
   Journal missing;
   missing.lastUpdate = "lastupd.txt";
-  missing.files = {{"Datafile/GONE.txt", false, 0}, {"Datafile/ZB.txt", false, 0}};
+  missing.files = {{"Datafile/GONE.txt", false, 0, 0, {}}, {"Datafile/ZB.txt", false, 0, 0, {}}};
   const struct {
     std::string journal;
     std::string problem;
@@ -253,12 +265,15 @@ namespace {
 TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
   Journal live;
   live.lastUpdate = "lastupd.txt";
-  live.files = {{"Datafile/ZB.txt", false, 0}};
+  live.files = {{"Datafile/ZB.txt", false, 0, 0, {}}};
   WriteFile(journal_, EncodeJournal(live));
   const auto before = testing::Snapshot(where_.DorvaneFolder());
 
   FileHandle lock = kNoFile;
-  ASSERT_FALSE(RealFileSystem().Lock(where_.DorvaneFolder(), lock));
+  FileHandle folder = kNoFile;
+  ASSERT_FALSE(RealFileSystem().OpenFolder(where_.DorvaneFolder(), folder));
+  ASSERT_FALSE(RealFileSystem().LockIn(folder, lock));
+  RealFileSystem().Close(folder);
   std::string cause;
   EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
   const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
