@@ -4,6 +4,7 @@
 #include <string>
 
 #include "journal.h"
+#include "open_file.h"
 #include "session.h"
 #include "whole_file.h"
 
@@ -20,6 +21,15 @@ Status CheckFile(Session& session, const Journal::File& file) {
     if (std::error_code error = session.fs.StatIn(session.data, name, info)) return Cannot("open", path, error);
   }
   if (info.exists && !info.regular) return Failure{path.string() + " is not a file"};
+  // The merge creates plain files; a link in the place of one it created, or
+  // one that leads out of the data folder, is not the merge's to change.
+  if (info.link && file.created) return Failure{path.string() + " is a link, which no merge creates"};
+  if (info.link && info.exists) {
+    OpenFile opened(session.fs);
+    if (std::error_code error = session.fs.OpenReadIn(session.data, name, Links::Beneath, opened.handle)) {
+      return Cannot("restore", path, error);
+    }
+  }
   if (!file.created && !info.exists) return Failure{path.string() + " is missing"};
   if (!file.created && info.size < file.size) return Failure{path.string() + " is shorter than before the merge"};
   return {};
