@@ -79,6 +79,16 @@ TEST_F(UndoTest, RefusedWhenAFileChangedSinceTheMerge) {
       {"appended", [&] { WriteFile(zb, ReadFile(zb) + "x\r\n"); }, zb.string() + " has changed since the merge"},
       {"removed", [&] { fs::remove(zb); }, zb.string() + " is missing"},
       {"last update", [&] { WriteFile(lastUpdate, "08212000.txt\r\n"); }, lastUpdate.string() + " has changed since the merge"},
+      // The same size, other bytes: the merged line is no longer the last.
+      {"re-sorted newest first",
+       [&] {
+         const std::string text = ReadFile(zb);
+         const std::size_t first = text.find("\r\n") + 2;
+         WriteFile(zb, text.substr(first) + text.substr(0, first));
+       },
+       zb.string() + " has changed since the merge: the lines it added differ"},
+      {"a merged price edited", [&] { WriteFile(zb, ReadFile(zb).replace(ReadFile(zb).size() - 4, 1, "9")); },
+       zb.string() + " has changed since the merge: the lines it added differ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +101,50 @@ TEST_F(UndoTest, RefusedWhenAFileChangedSinceTheMerge) {
     EXPECT_TRUE(undone.cause.starts_with(c.cause)) << undone.cause;
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), changed);
   }
+}
+
+// An undo record of the version before checksums can't show that the lines
+// are still those the merge added: it is not acted on.
+TEST_F(UndoTest, ARecordWithoutChecksumsIsNotActedOn) {
+  Merge(transit_);
+  const fs::path record = where_.DorvaneFolder() / "lastupd.und";
+  std::string text = ReadFile(record);
+  text.replace(0, 24, "Varnick merge journal 2\n");
+  for (std::size_t at = 0; (at = text.find("grown ", at)) != std::string::npos;) {
+    const std::size_t hash = text.find(' ', text.find(' ', at + 6) + 1) + 1;
+    text.erase(hash, 17);
+    at = hash;
+  }
+  for (std::size_t at = 0; (at = text.find("created ", at)) != std::string::npos;) {
+    const std::size_t hash = text.find(' ', at + 8) + 1;
+    text.erase(hash, 17);
+    at = hash;
+  }
+  WriteFile(record, text);
+  const Files merged = Snapshot(where_.DorvaneFolder());
+  const UndoResult undone = UndoLastMerge(where_);
+  EXPECT_EQ(undone.outcome, UndoOutcome::Changed);
+  EXPECT_NE(undone.cause.find("kept no checksums"), std::string::npos) << undone.cause;
+  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), merged);
+}
+
+// An undo cut off once it has begun is finished by the next command, and
+// an undo asked for again says that it is complete, not that there is
+// nothing to undo; the merge after it does not ask for the undone day.
+TEST_F(UndoTest, AnInterruptedUndoIsFinishedAndToldAsOne) {
+  Merge(transit_);
+  fs::rename(where_.DorvaneFolder() / "lastupd.und", where_.DorvaneFolder() / "lastupd.unj");  // as cut off
+  const UndoResult undone = UndoLastMerge(where_);
+  ASSERT_EQ(undone.outcome, UndoOutcome::Completed) << undone.cause;
+  EXPECT_EQ(undone.transit, "08202000.txt");
+  EXPECT_EQ(undone.notice, "completed an interrupted undo of the merge of 08202000.txt");
+  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_);
+
+  Merge(transit_);
+  fs::rename(where_.DorvaneFolder() / "lastupd.und", where_.DorvaneFolder() / "lastupd.unj");
+  const UpdateResult next = RunUpdate(where_, transit_, "08202000", nullptr);
+  ASSERT_TRUE(next.ok()) << next.cause;
+  EXPECT_EQ(next.notice, "completed an interrupted undo of the merge of 08202000.txt");
 }
 
 // Cut off at any file operation, an undo leaves the folder as after the

@@ -89,6 +89,56 @@ TEST_F(UpdateRunTest, WithoutAHandleToSpareAFileIsOpenedWhenWritten) {
   EXPECT_EQ(Data("CL"), kClRecord);
 }
 
+// Whatever the share of handles the system allows, every file is written:
+// those over the share are opened when they are written.
+TEST_F(UpdateRunTest, FilesOverTheShareOfHandlesAreOpenedWhenWritten) {
+  std::string symbols;
+  std::string rows;
+  for (const char* symbol : {"ZB", "CL", "US", "ED", "NQ"}) {
+    symbols += std::string(symbol) + "\r\n";
+    rows += testing::TransitRow(symbol, "1", "2", "3", "4", "5", "6") + "\r\n";
+    WriteFile(DataFilePath(where_, symbol), std::string(symbol) + " history");  // and no line end
+  }
+  Symbols(symbols);
+  for (const std::size_t spare : {0u, 2u}) {
+    SCOPED_TRACE(spare);
+    FaultyFileSystem fs = FaultyFileSystem::Counting();
+    fs.LimitSpareHandles(spare);
+    const UpdateResult result = Run(Transit(rows), fs);
+    ASSERT_TRUE(result.ok()) << result.cause;
+    int lookedAtByName = 0;
+    for (const auto& [op, path] : fs.log()) lookedAtByName += op == Op::Stat && path.parent_path() == where_.DataFolder();
+    EXPECT_EQ(lookedAtByName, 5 - static_cast<int>(spare));
+    EXPECT_EQ(fs.calls(Op::OpenAppend), 5);
+  }
+  EXPECT_EQ(Data("NQ"), "NQ history\r\n08/20/2000,1,2,3,4,5,6\r\n08/20/2000,1,2,3,4,5,6\r\n");
+}
+
+// A history whose last line has no line end (edited by hand) gets one
+// before the new lines, as part of the merge: an undo takes it away again.
+TEST_F(UpdateRunTest, AHistoryWithoutAFinalLineEndGetsOneBeforeTheNewLines) {
+  Symbols("ZB\r\n");
+  const struct {
+    std::string history;
+    std::string merged;
+  } cases[] = {
+      {"08/19/2000,1,2,3,4,5,30211", "08/19/2000,1,2,3,4,5,30211\r\n" + kZb1Record},
+      {"08/19/2000,1,2,3,4,5,30211\r\n", "08/19/2000,1,2,3,4,5,30211\r\n" + kZb1Record},
+      {"08/19/2000,1,2,3,4,5,30211\n", "08/19/2000,1,2,3,4,5,30211\n" + kZb1Record},
+      {"08/19/2000,1,2,3,4,5,30211\r", "08/19/2000,1,2,3,4,5,30211\r" + kZb1Record},
+      {"", kZb1Record},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.history);
+    WriteFile(DataFilePath(where_, "ZB"), c.history);
+    const UpdateResult result = Run(Transit(Lines({kZb1})));
+    ASSERT_TRUE(result.ok()) << result.cause;
+    EXPECT_EQ(Data("ZB"), c.merged);
+    ASSERT_EQ(UndoLastMerge(where_).outcome, UndoOutcome::Completed);
+    EXPECT_EQ(Data("ZB"), c.history);
+  }
+}
+
 TEST_F(UpdateRunTest, RecordsGoInSymbolOrderThenRowOrderAndAreAppended) {
   Symbols("ZB\r\nCL\r\nUS\r\nZB\r\nGC\r\n");
   WriteFile(DataFilePath(where_, "ZB"), "old line\r\n");
