@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -238,6 +240,134 @@ TEST_F(MergeCommandTest, EndOfOptions) {
   EXPECT_EQ(Merge(Root() + "-- --08232000.txt").status, 0);
   EXPECT_EQ(ReadFile(LastUpdate()), "08232000.txt\r\n");
 }
+
+// A day that can't be read stops a catch-up there, with its cause: no day
+// after it is merged, so none is left behind it for good.
+TEST_F(MergeCommandTest, ACatchUpStopsAtADayThatCannotBeRead) {
+  MakeHistory();
+  WriteFile(LastUpdate(), "08202000.txt\r\n");
+  const fs::path quotes = temp_.path() / "quotes";
+  const fs::path day = quotes / "08222000.txt";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string cause;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directories(day); }, "Is a directory"},
+#ifndef _WIN32
+      {"a FIFO", [&] { ::mkfifo(day.c_str(), 0600); }, "not a regular file"},
+      {"a dangling link", [&] { fs::create_symlink(quotes / "gone.txt", day); }, "No such file or directory"},
+#endif
+  };
+  const auto before = Snapshot(temp_.path() / "Dorvane");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(quotes);
+    fs::create_directories(quotes);
+    for (const char* name : {"08212000.txt", "08232000.txt"}) fs::copy_file(temp_.path() / name, quotes / name);
+    c.plant();
+    const Outcome stopped = Merge(Root() + "--quiet --catch-up quotes");
+    EXPECT_EQ(stopped.status, 2);
+    EXPECT_EQ(stopped.out, "Update completed\nUpdate file not found!\n");
+    EXPECT_NE(stopped.err.find("08222000.txt"), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find(c.cause), std::string::npos) << stopped.err;
+    EXPECT_EQ(ReadFile(DataFile()), "history\r\n" + Record("08/21/2000"));
+    EXPECT_EQ(ReadFile(LastUpdate()), "08212000.txt\r\n");
+    RestoreSnapshot(temp_.path() / "Dorvane", before);
+  }
+}
+
+// An undo cut off after its first step is finished by the next --undo,
+// which says so.
+TEST_F(MergeCommandTest, AnInterruptedUndoIsCompleted) {
+  MakeHistory();
+  ASSERT_EQ(Merge(Root() + "08212000.txt").status, 0);
+  fs::rename(temp_.path() / "Dorvane" / "lastupd.und", temp_.path() / "Dorvane" / "lastupd.unj");
+  const Outcome undone = Merge(Root() + "--undo");
+  EXPECT_EQ(undone.status, 0);
+  EXPECT_EQ(undone.out, "Undo completed: 08212000.txt\n");
+  EXPECT_EQ(undone.err, "varnick-merge: completed an interrupted undo of the merge of 08212000.txt\n");
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n");
+}
+
+#ifndef _WIN32
+// Files too large to be what they stand for, and a run short of memory or
+// of file handles: a clean failure with its cause, or a merge, never a
+// crash, and nothing changed by a failure.
+TEST_F(MergeCommandTest, LimitsEndInACleanFailureOrAMerge) {
+  MakeHistory();
+  WriteFile(LastUpdate(), "08202000.txt\r\n");
+  const fs::path dorvane = temp_.path() / "Dorvane";
+  const auto sparse = [](const fs::path& path, std::uintmax_t size) {
+    WriteFile(path, "ZB\r\n");
+    fs::resize_file(path, size);
+  };
+  const auto before = Snapshot(dorvane);
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string limits;
+    int status;
+    std::string cause;
+  } cases[] = {
+      {"a symbol file over 64 MiB", [&] { sparse(dorvane / "DVSYMBOL.TXT", (64 << 20) + 1); }, "ulimit -v 409600", 2,
+       "it is larger than 64 MiB, more than any list of symbols"},
+      {"a symbol file that needs more memory than there is",
+       [&] { WriteFile(dorvane / "DVSYMBOL.TXT", std::string(32 << 20, '\r')); }, "ulimit -v 131072", 2,
+       "there is not enough memory for this merge"},
+      {"a last-update file over 64 KiB", [&] { sparse(dorvane / "lastupd.txt", (64 << 10) + 1); }, "", 2,
+       "it is larger than such a file can be"},
+      {"a journal over 8 MiB", [&] { sparse(dorvane / "lastupd.jnl", (8 << 20) + 1); }, "ulimit -v 409600", 2,
+       "cannot read it: it is larger than such a file can be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer reserves more address space than these limits allow.
+    if (c.limits.starts_with("ulimit -v")) continue;
+#endif
+    c.plant();
+    const auto planted = Snapshot(dorvane);
+    const Outcome result =
+        Merge("sh -c " + Quote(c.limits + (c.limits.empty() ? "" : "; ") + "exec \"$0\" \"$@\"") + " " +
+                  Quote(MergeProgram()) + " " + Root() + "08212000.txt",
+              false);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.cause), std::string::npos) << result.err;
+    EXPECT_EQ(Snapshot(dorvane), planted);
+    RestoreSnapshot(dorvane, before);
+  }
+
+  // A hundred histories and a limit of 16 open files: the merge goes on.
+  std::string symbols;
+  std::string rows;
+  for (int i = 0; i < 100; ++i) {
+    const std::string symbol = "S" + std::to_string(i);
+    symbols += symbol + "\r\n";
+    rows += TransitRow(symbol, "1", "2", "3", "4", "5", "6") + "\r\n";
+    WriteFile(dorvane / "Datafile" / (symbol + ".txt"), "history\r\n");
+  }
+  WriteFile(dorvane / "DVSYMBOL.TXT", symbols);
+  WriteFile(temp_.path() / "08212000.txt", rows);
+  const Outcome few = Merge("sh -c " + Quote("ulimit -n 16; exec \"$0\" \"$@\"") + " " + Quote(MergeProgram()) +
+                                " " + Root() + "08212000.txt",
+                            false);
+  EXPECT_EQ(few.status, 0) << few.err;
+  EXPECT_EQ(ReadFile(dorvane / "Datafile" / "S99.txt"), "history\r\n08/21/2000,1,2,3,4,5,6\r\n");
+}
+
+// HOME naming a file: there is no Dorvane folder there, so no symbol file.
+TEST_F(MergeCommandTest, AHomeThatIsAFileHasNoSymbolFile) {
+  WriteFile(temp_.path() / "home", "a file\n");
+  WriteFile(temp_.path() / "08212000.txt", TransitRow("ZB", "1", "2", "3", "4", "5", "6"));
+  for (const std::string& run : {"HOME=" + Quote((temp_.path() / "home").string()) + " " + Quote(MergeProgram()) + " 08212000.txt",
+                                 Quote(MergeProgram()) + " --root home 08212000.txt"}) {
+    const Outcome result = Merge(run, false);
+    EXPECT_EQ(result.status, 1) << run;
+    EXPECT_EQ(result.out, "Symbol file not found!\n");
+  }
+}
+#endif
 
 #ifndef _WIN32
 TEST_F(MergeCommandTest, AnOutputThatCannotBeWrittenEndsWith74AndTheMergeStands) {
