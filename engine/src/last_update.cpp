@@ -1,5 +1,6 @@
 #include "last_update.h"
 
+#include "byte_order_mark.h"
 #include "data_items.h"
 #include "open_file.h"
 #include "text_lines.h"
@@ -17,6 +18,9 @@ Result<std::string> ReadLastUpdate(FileSystem& fs, const Places& places) {
   if (std::error_code error = file.ReadAll(text)) return Cannot("read", path, error);
   // Only read from: a failure to close loses nothing.
   (void)file.Close();
+  const Result<std::size_t> mark = ByteOrderMarkLength(text);
+  if (!mark) return Cannot("read", path, mark.error().cause);
+  text.erase(0, *mark);
   if (text.find_first_of("\r\n") > kMaxLineLength && text.size() > kMaxLineLength) {
     return Failure{"the first line of " + path.string() + " is longer than " + std::to_string(kMaxLineLength) +
                    " characters"};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "byte_order_mark.h"
 #include "case_blind.h"
 #include "convert_record.h"
 #include "data_items.h"
@@ -254,6 +255,9 @@ Step UpdateRun::ReadSymbolFile() {
     return RunFailure{Outcome::SymbolFileNotFound, Cannot("open", path, error).cause};
   }
   if (std::error_code error = file.ReadAll(text)) return UpdateFailed(Cannot("read", path, error));
+  const Result<std::size_t> mark = ByteOrderMarkLength(text);
+  if (!mark) return UpdateFailed(Cannot("read", path, mark.error().cause));
+  text.erase(0, *mark);
   if (text.size() > UINT32_MAX) return UpdateFailed(Cannot("read", path, "it is larger than 4 GiB"));
   if (HasLineLongerThan(text, kMaxLineLength)) {
     return UpdateFailed(Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters"));
@@ -303,6 +307,11 @@ Step UpdateRun::ScanTransit(std::string_view transitPath) {
   while (lines.Next(row)) {
     if (count == kMaxRows) return UpdateFailed("transit file has more than 32767 rows");
     ++count;
+    if (count == 1) {
+      const Result<std::size_t> mark = ByteOrderMarkLength(row);
+      if (!mark) return UpdateFailed(Cannot("read", path, mark.error().cause));
+      row.remove_prefix(*mark);
+    }
     std::uint32_t* index = rowsByKey_.Find(KeyOf(row));
     if (!index) continue;
     if (*index == KeyTable::kNone) {
