@@ -73,7 +73,7 @@ class Output {
  public:
   void Line(std::string_view text) {
     errno = 0;
-    std::cout << text << std::endl;
+    std::cout << varnick::PrintableText(text) << std::endl;
     if (!std::cout && !failed_) failed_ = errno ? errno : EIO;
   }
   // Flushes what is left; true when all output was written.
@@ -90,7 +90,10 @@ class Output {
   int failed_ = 0;
 };
 
-void Say(std::string_view text) { std::cerr << "varnick-merge: " << text << std::endl; }
+void SayAs(std::string_view prefix, std::string_view text) {
+  std::cerr << prefix << varnick::PrintableText(text) << std::endl;
+}
+void Say(std::string_view text) { SayAs("varnick-merge: ", text); }
 
 int UsageError(std::string_view what) {
   Say(what);
@@ -175,7 +178,8 @@ int MergeAll(const varnick::Locations& where, const std::vector<std::string>& tr
   const bool showProgress = StandardErrorIsTerminal();
   for (std::size_t i = 0; i < transits.size(); ++i) {
     if (showProgress) {
-      std::cerr << "merging " << i + 1 << " of " << transits.size() << ": " << FileName(transits[i]) << std::endl;
+      SayAs("merging " + std::to_string(i + 1) + " of " + std::to_string(transits.size()) + ": ",
+            FileName(transits[i]));
     }
     if (const int status = MergeOne(where, transits[i], options, out); status != 0) return status;
     if (out.failed()) break;

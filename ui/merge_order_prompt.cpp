@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "ui/shown_text.h"
 #include "ui/text_conversion.h"
 #include "varnick/history.h"
 
@@ -9,7 +10,7 @@ namespace varnick::ui {
 
 QString MergeOrderQuestion(const Locations& where, std::string_view dateStamp) {
   const SequenceCheck check = CheckSequence(where, dateStamp);
-  const QString last = FromEngineText(check.lastMerged);
+  const QString last = Shown(FromEngineText(check.lastMerged));
   switch (check.sequence) {
     case Sequence::Next: return {};
     case Sequence::SameDay:
@@ -17,7 +18,7 @@ QString MergeOrderQuestion(const Locations& where, std::string_view dateStamp) {
     case Sequence::Older:
       return QStringLiteral("%1 was merged last. %2.txt is older: merge it anyway? Its lines would come after "
                             "the newer ones.")
-          .arg(last, FromEngineText(dateStamp));
+          .arg(last, Shown(FromEngineText(dateStamp)));
   }
   return {};
 }
@@ -27,6 +28,7 @@ bool ConfirmMergeOrder(QWidget* parent, const Locations& where, std::string_view
   if (question.isEmpty()) return true;
   QMessageBox box(QMessageBox::Question, QStringLiteral("Varnick"), question, QMessageBox::Yes | QMessageBox::No,
                   parent);
+  box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

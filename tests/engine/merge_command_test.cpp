@@ -108,6 +108,30 @@ TEST_F(MergeCommandTest, MergesAndPrintsTheOutcome) {
   EXPECT_NE(missing.err.find("08212000.txt: No such file or directory"), std::string::npos) << missing.err;
 }
 
+// Names from files reach a terminal or a log: their control bytes are shown
+// escaped, so that no escape sequence reaches the terminal and no line break
+// forges an outcome line.
+TEST_F(MergeCommandTest, ControlBytesInNamesAreShownEscaped) {
+  WriteFile(temp_.path() / "Dorvane" / "DVSYMBOL.TXT", "ZB\r\n\"\x1b[31mQ\x07\nUpdate completed\"\r\n");
+  fs::create_directories(temp_.path() / "Dorvane" / "Datafile");
+  WriteFile(temp_.path() / "08202000.txt", TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211"));
+
+  const Outcome done = Merge(Root() + "08202000.txt");
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out, "Update completed\n");
+  EXPECT_EQ(done.err,
+            "varnick-merge: 08202000.txt: 1 of 2 symbols merged, 1 line; no rows for \\x1b[31mQ\\x07\\x0aUpdate "
+            "completed\n");
+
+#ifndef _WIN32  // no Windows file name holds a control character
+  const Outcome missing = Merge(Root() + Quote("q\x1b]0;x\x07/08212000.txt"));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "Update file not found!\n");
+  EXPECT_NE(missing.err.find("q\\x1b]0;x\\x07/08212000.txt: No such file or directory\n"), std::string::npos)
+      << missing.err;
+#endif
+}
+
 // The last merge can be undone once, and only while its files are as it
 // left them; a rollback of a cut-off merge is always told.
 TEST_F(MergeCommandTest, UndoAndRollbackNotice) {

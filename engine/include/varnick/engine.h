@@ -21,6 +21,12 @@ inline constexpr std::string_view kUpdateFileNotFound = "Update file not found!"
 inline constexpr std::string_view kLastUpdNotFound = "Lastupd.txt not found!";
 inline constexpr std::string_view kLastUpdatePrefix = "Last update file - ";
 
+// Text to show on a terminal, in a log or in a window: every control byte
+// (0x00-0x1F, 0x7F) written as \xNN, every other byte as it is. Names from
+// files pass through it, so that no escape sequence reaches a terminal and
+// no line break forges a line of a log.
+std::string PrintableText(std::string_view text);
+
 // --------------------------------------------------------------- locations
 
 // Every file lives at a fixed place under drive C:. On Windows `driveC` is
