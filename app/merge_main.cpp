@@ -68,7 +68,9 @@ struct Options {
   bool undo = false;
 };
 
-// Standard output, remembering the first write that failed.
+// Standard output, remembering the first write that failed. Its lines, like
+// those on standard error, may hold names from files: their control bytes
+// are shown escaped.
 class Output {
  public:
   void Line(std::string_view text) {
@@ -312,6 +314,7 @@ int Run(int argc, char** argv, Output& out) {
 
 int main(int argc, char** argv) {
   varnick::AllowManyOpenFiles();
+  varnick::ReportFailedWritesInsteadOfSignals();
   Output out;
   const int status = Run(argc, argv, out);
   if (out.Finish()) return status;

@@ -10,11 +10,13 @@
 #include "ui/main_window.h"
 #include "ui/shown_text.h"
 #include "ui/text_conversion.h"
+#include "varnick/engine.h"
 #include "varnick/file_system.h"
 #include "varnick/history.h"
 
 int main(int argc, char** argv) {
   varnick::AllowManyOpenFiles();
+  varnick::ReportFailedWritesInsteadOfSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnick"));
   QApplication::setApplicationVersion(QStringLiteral(VARNICK_VERSION));
