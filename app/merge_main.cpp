@@ -66,12 +66,14 @@ struct Options {
   bool undo = false;
 };
 
-// Standard output, remembering the first write that failed.
+// Standard output, remembering the first write that failed. Its lines, like
+// those on standard error, may hold names from files: their control bytes
+// are shown escaped.
 class Output {
  public:
   void Line(std::string_view text) {
     errno = 0;
-    std::cout << text << std::endl;
+    std::cout << varnick::PrintableText(text) << std::endl;
     if (!std::cout && !failed_) failed_ = errno ? errno : EIO;
   }
   // Flushes what is left; true when all output was written.
@@ -88,7 +90,10 @@ class Output {
   int failed_ = 0;
 };
 
-void Say(std::string_view text) { std::cerr << "varnick-merge: " << text << std::endl; }
+void SayAs(std::string_view prefix, std::string_view text) {
+  std::cerr << prefix << varnick::PrintableText(text) << std::endl;
+}
+void Say(std::string_view text) { SayAs("varnick-merge: ", text); }
 
 int UsageError(std::string_view what) {
   Say(what);
@@ -178,7 +183,8 @@ int MergeAll(const varnick::Locations& where, const std::vector<std::string>& tr
   const bool showProgress = StandardErrorIsTerminal();
   for (std::size_t i = 0; i < transits.size(); ++i) {
     if (showProgress) {
-      std::cerr << "merging " << i + 1 << " of " << transits.size() << ": " << FileName(transits[i]) << std::endl;
+      SayAs("merging " + std::to_string(i + 1) + " of " + std::to_string(transits.size()) + ": ",
+            FileName(transits[i]));
     }
     if (const int status = MergeOne(where, transits[i], options, out); status != 0) return status;
     if (out.failed()) break;
@@ -200,7 +206,9 @@ int CatchUp(const varnick::Locations& where, const Options& options, Output& out
   int status = 0;
   varnick::CatchUpProgress progress;
   progress.starting = [&](const fs::path& file, std::size_t i, std::size_t count) {
-    if (showProgress) std::cerr << "merging " << i + 1 << " of " << count << ": " << file.filename().string() << std::endl;
+    if (showProgress) {
+      SayAs("merging " + std::to_string(i + 1) + " of " + std::to_string(count) + ": ", file.filename().string());
+    }
   };
   progress.finished = [&](const fs::path& file, const varnick::UpdateResult& result) {
     status = Tell(result, file.string(), options, out);
@@ -321,6 +329,7 @@ int Run(int argc, char** argv, Output& out) {
 
 int main(int argc, char** argv) {
   varnick::AllowManyOpenFiles();
+  varnick::ReportFailedWritesInsteadOfSignals();
   Output out;
   const int status = Run(argc, argv, out);
   if (out.Finish()) return status;

@@ -8,19 +8,25 @@
 #include "ui/drives.h"
 #include "ui/launcher.h"
 #include "ui/main_window.h"
+#include "ui/shown_text.h"
 #include "ui/text_conversion.h"
+#include "varnick/engine.h"
 #include "varnick/file_system.h"
 #include "varnick/history.h"
 
 int main(int argc, char** argv) {
   varnick::AllowManyOpenFiles();
+  varnick::ReportFailedWritesInsteadOfSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnick"));
   QApplication::setApplicationVersion(QStringLiteral(VARNICK_VERSION));
 
   const varnick::Result<std::filesystem::path> driveC = varnick::DefaultDriveC();
   if (!driveC) {
-    QMessageBox::critical(nullptr, QStringLiteral("Varnick"), varnick::ui::FromEngineText(driveC.error().cause));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Varnick"),
+                    varnick::ui::Shown(varnick::ui::FromEngineText(driveC.error().cause)));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     return 1;
   }
 

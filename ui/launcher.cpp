@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include "varnick/engine.h"
+
 #ifdef Q_OS_WIN
 #include <QFileInfo>
 #include <QDesktopServices>
@@ -53,6 +55,7 @@ void SystemLauncher::Start(const LaunchRequest& request, LaunchFailed failed) {
     failed(said.isEmpty() ? opener->errorString() : said);
   });
   opener->setStandardOutputFile(QProcess::nullDevice());
+  opener->setChildProcessModifier(RestoreWriteSignals);
   opener->start(opener_, {request.document});
 }
 #endif

@@ -14,6 +14,7 @@
 #include "ui/launcher.h"
 #include "ui/merge_order_prompt.h"
 #include "ui/message_box.h"
+#include "ui/shown_text.h"
 #include "ui/text_conversion.h"
 #include "ui/transit_file_chooser.h"
 
@@ -59,9 +60,11 @@ constexpr qint64 kRepaintIntervalMs = 50;
 QString TransitFileNameFor(const QDate& day) { return day.toString(QStringLiteral("MMddyyyy")) + ".txt"; }
 
 QString ProgressTooltip(const std::string& notice, const std::string& detail) {
-  if (notice.empty()) return FromEngineText(detail);
-  if (detail.empty()) return FromEngineText(notice);
-  return FromEngineText(notice) + '\n' + FromEngineText(detail);
+  const QString shownNotice = Shown(FromEngineText(notice));
+  const QString shownDetail = Shown(FromEngineText(detail));
+  if (notice.empty()) return shownDetail;
+  if (detail.empty()) return shownNotice;
+  return shownNotice + '\n' + shownDetail;
 }
 
 MainWindow::MainWindow(Environment environment, QWidget* parent)
@@ -98,12 +101,12 @@ void MainWindow::Load() {
 
   QString cause;
   if (!ProvisionDataFolder(env_.where, &cause)) {
-    ShowOutcome(FromEngineText(kLastUpdNotFound), cause);
+    ShowOutcome(FromEngineText(kLastUpdNotFound), Shown(cause));
     return;
   }
   const Result<std::string> notice = RecoverInterruptedRun(env_.where);
   if (!notice) {
-    ShowOutcome(FromEngineText(kUpdateFileNotFound), FromEngineText(notice.error().cause));
+    ShowOutcome(FromEngineText(kUpdateFileNotFound), ProgressTooltip({}, notice.error().cause));
     return;
   }
   if (const Result<std::string> last = ReadLastUpdate(env_.where)) {
@@ -163,7 +166,7 @@ UpdateResult MainWindow::Merge(const UpdateOptions& options) {
   return RunUpdate(
       env_.where, ToEngineText(transitPath_), dateStamp_,
       [&](std::string_view text) {
-        progressupdate_->setText(FromEngineText(text));
+        progressupdate_->setText(Shown(FromEngineText(text)));
         if (sinceRepaint.elapsed() >= kRepaintIntervalMs) {
           progressupdate_->repaint();
           sinceRepaint.restart();
@@ -180,8 +183,8 @@ void MainWindow::Open(OutsideProgram program, const QString& document) {
 }
 
 void MainWindow::ShowOutcome(const QString& text, const QString& tooltip) {
-  progressupdate_->setText(text);
-  progressupdate_->setToolTip(tooltip);
+  progressupdate_->setText(Shown(text));
+  progressupdate_->setToolTip(PlainToolTip(tooltip));
 }
 
 }  // namespace varnick::ui

@@ -2,12 +2,13 @@
 
 #include <QMessageBox>
 
+#include "ui/shown_text.h"
 #include "ui/text_conversion.h"
 
 namespace varnick::ui {
 
 QString MergeOrderQuestion(const SequenceCheck& check, std::string_view dateStamp) {
-  const QString last = FromEngineText(check.lastMerged);
+  const QString last = Shown(FromEngineText(check.lastMerged));
   switch (check.sequence) {
     case Sequence::Next: return {};
     case Sequence::SameDay:
@@ -15,7 +16,7 @@ QString MergeOrderQuestion(const SequenceCheck& check, std::string_view dateStam
     case Sequence::Older:
       return QStringLiteral("%1 was merged last. %2.txt is older: merge it anyway? Its lines would come after "
                             "the newer ones.")
-          .arg(last, FromEngineText(dateStamp));
+          .arg(last, Shown(FromEngineText(dateStamp)));
   }
   return {};
 }

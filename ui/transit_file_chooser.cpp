@@ -13,6 +13,7 @@
 #include "ui/drives.h"
 #include "ui/file_list.h"
 #include "ui/message_box.h"
+#include "ui/shown_text.h"
 #include "ui/transit_file_target.h"
 
 namespace varnick::ui {
@@ -63,7 +64,7 @@ TransitFileChooser::TransitFileChooser(const Drives& drives, const QString& star
   drvDrive_->SetDrives(drives_);
   if (!dirDirectory_->SetPath(start)) dirDirectory_->SetPath(QDir::toNativeSeparators(QDir::rootPath()));
   drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
-  lblDirName_->setText(dirDirectory_->Path());
+  lblDirName_->setText(Shown(dirDirectory_->Path()));
   connect(drvDrive_, &QComboBox::currentIndexChanged, this, &TransitFileChooser::OnDriveChange);
   txtFileName_->setFocus();
   CentreOnScreen(*this);
@@ -86,7 +87,7 @@ void TransitFileChooser::OnDriveChange() {
 
 void TransitFileChooser::OnDirectoryChange(const QString& path) {
   filFiles_->SetPath(path);
-  lblDirName_->setText(path);
+  lblDirName_->setText(Shown(path));
   currentFolders_.insert(DriveOf(path, drvDrive_->Roots()), path);
 }
 

@@ -1,5 +1,6 @@
 #include "last_update.h"
 
+#include "byte_order_mark.h"
 #include "data_items.h"
 #include "open_file.h"
 #include "session.h"
@@ -20,6 +21,9 @@ Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const f
                                     " KiB, so it is not a last-update file");
   }
   if (error) return Cannot("open", path, error);
+  const Result<std::size_t> mark = ByteOrderMarkLength(text);
+  if (!mark) return Cannot("read", path, mark.error().cause);
+  text.erase(0, *mark);
   if (text.find_first_of("\r\n") > kMaxLineLength && text.size() > kMaxLineLength) {
     return Failure{"the first line of " + path.string() + " is longer than " + std::to_string(kMaxLineLength) +
                    " characters"};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "byte_order_mark.h"
 #include "case_blind.h"
 #include "checksum.h"
 #include "convert_record.h"
@@ -279,6 +280,9 @@ Step UpdateRun::ReadSymbolFile() {
                                                  " MiB, more than any list of symbols"));
   }
   if (std::error_code error = file.ReadAll(text, size)) return UpdateFailed(Cannot("read", path, error));
+  const Result<std::size_t> mark = ByteOrderMarkLength(text);
+  if (!mark) return UpdateFailed(Cannot("read", path, mark.error().cause));
+  text.erase(0, *mark);
   if (HasLineLongerThan(text, kMaxLineLength)) {
     return UpdateFailed(Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters"));
   }
@@ -327,6 +331,11 @@ Step UpdateRun::ScanTransit(std::string_view transitPath) {
   while (lines.Next(row)) {
     if (count == kMaxRows) return UpdateFailed("transit file has more than 32767 rows");
     ++count;
+    if (count == 1) {
+      const Result<std::size_t> mark = ByteOrderMarkLength(row);
+      if (!mark) return UpdateFailed(Cannot("read", path, mark.error().cause));
+      row.remove_prefix(*mark);
+    }
     std::uint32_t* index = rowsByKey_.Find(KeyOf(row));
     if (!index) continue;
     if (*index == KeyTable::kNone) {

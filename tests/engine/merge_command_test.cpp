@@ -7,8 +7,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "test_files.h"
@@ -52,6 +56,23 @@ std::string ChangeFolder(const fs::path& folder) { return "cd " + Quote(folder.s
 std::string MergeProgram() { return VARNICK_MERGE_PATH; }
 int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 std::string Text(std::string output) { return output; }
+
+// Runs `command` with sh in a child that first does `prepare`; its exit
+// status, or -1 when a signal ended it.
+int RunInChild(const std::string& command, const std::function<void()>& prepare) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // As a shell starts a program: a write that fails raises its signal.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    prepare();
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -2;
+  return ExitStatus(status);
+}
 #endif
 
 class MergeCommandTest : public ::testing::Test {
@@ -108,6 +129,30 @@ TEST_F(MergeCommandTest, MergesAndPrintsTheOutcome) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.out, "Update file not found!\n");
   EXPECT_NE(missing.err.find("08212000.txt: No such file or directory"), std::string::npos) << missing.err;
+}
+
+// Names from files reach a terminal or a log: their control bytes are shown
+// escaped, so that no escape sequence reaches the terminal and no line break
+// forges an outcome line.
+TEST_F(MergeCommandTest, ControlBytesInNamesAreShownEscaped) {
+  WriteFile(temp_.path() / "Dorvane" / "DVSYMBOL.TXT", "ZB\r\n\"\x1b[31mQ\x07\nUpdate completed\"\r\n");
+  fs::create_directories(temp_.path() / "Dorvane" / "Datafile");
+  WriteFile(temp_.path() / "08202000.txt", TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211"));
+
+  const Outcome done = Merge(Root() + "08202000.txt");
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out, "Update completed\n");
+  EXPECT_EQ(done.err,
+            "varnick-merge: 08202000.txt: 1 of 2 symbols merged, 1 line; no rows for \\x1b[31mQ\\x07\\x0aUpdate "
+            "completed\n");
+
+#ifndef _WIN32  // no Windows file name holds a control character
+  const Outcome missing = Merge(Root() + Quote("q\x1b]0;x\x07/08212000.txt"));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "Update file not found!\n");
+  EXPECT_NE(missing.err.find("q\\x1b]0;x\\x07/08212000.txt: No such file or directory\n"), std::string::npos)
+      << missing.err;
+#endif
 }
 
 // The last merge can be undone once, and only while its files are as it
@@ -383,6 +428,48 @@ TEST_F(MergeCommandTest, AnOutputThatCannotBeWrittenEndsWith74AndTheMergeStands)
   EXPECT_EQ(ReadFile(LastUpdate()), "08212000.txt\r\n");  // the first merge stands; the second was not run
   EXPECT_EQ(toFullDisk("--help"), 74);
   EXPECT_EQ(toFullDisk(Root() + "08212000.txt"), 74);  // refused: 3, but its outcome was lost
+}
+
+// A reader that has gone (a log pipe that broke, "| head -1"): the write
+// fails instead of killing the program, which ends with 74 after the merge
+// it had done, as on a full disk.
+TEST_F(MergeCommandTest, OutputIntoAClosedPipeEndsWith74AndTheMergeStands) {
+  MakeHistory();
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const fs::path err = temp_.path() / "err";
+  const std::string command = ChangeFolder(temp_.path()) + " && exec " + Quote(MergeProgram()) + " " + Root() +
+                              "08212000.txt 08222000.txt 2>" + Quote(err.string());
+  const int status = RunInChild(command, [&] { ::dup2(ends[1], STDOUT_FILENO); });
+  ::close(ends[1]);
+  EXPECT_EQ(status, 74);
+  EXPECT_NE(ReadFile(err).find("cannot write the output: Broken pipe"), std::string::npos) << ReadFile(err);
+  EXPECT_EQ(ReadFile(LastUpdate()), "08212000.txt\r\n");  // the first merge stands; the second was not run
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n" + Record("08/21/2000"));
+}
+
+// Under a file-size limit (ulimit -f) a data file that would grow past it
+// can't be written: the merge fails and is rolled back, instead of being
+// killed halfway with its journal left.
+TEST_F(MergeCommandTest, AFileSizeLimitFailsTheMergeAndChangesNothing) {
+  constexpr rlim_t kLimit = 2048;
+  MakeHistory();
+  WriteFile(DataFile(), std::string(kLimit - 20, 'h') + "\r\n");  // one record takes it past the limit
+  const auto before = Snapshot(temp_.path() / "Dorvane");
+  const fs::path out = temp_.path() / "out";
+  const fs::path err = temp_.path() / "err";
+  const std::string command = ChangeFolder(temp_.path()) + " && exec " + Quote(MergeProgram()) + " " + Root() +
+                              "08212000.txt >" + Quote(out.string()) + " 2>" + Quote(err.string());
+  const int status = RunInChild(command, [] {
+    const rlimit limit{kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(ReadFile(out), "Update file not found!\n");
+  EXPECT_NE(ReadFile(err).find("cannot write " + DataFile().string() + ": File too large"), std::string::npos)
+      << ReadFile(err);
+  EXPECT_EQ(Snapshot(temp_.path() / "Dorvane"), before);  // no journal left either
 }
 
 TEST_F(MergeCommandTest, DriveCIsTheHomeVariable) {

@@ -208,6 +208,20 @@ TEST_F(UpdateRunTest, SymbolAndTransitFilesWithAnyLineEnds) {
   EXPECT_TRUE(HasData("US"));
 }
 
+// Windows editors may save "UTF-8 with BOM": the mark is not part of the
+// first symbol, the first row or the name of the last merged file.
+TEST_F(UpdateRunTest, AUtf8ByteOrderMarkIsSkipped) {
+  const std::string mark = "\xEF\xBB\xBF";
+  Symbols(mark + "ZB\r\nCL\r\n");
+  WriteFile(where_.LastUpdateFile(), mark + "08192000.txt\r\n");
+  EXPECT_EQ(testing::ValueOf(ReadLastUpdate(where_)), "08192000.txt");
+  const UpdateResult result = Run(Transit(mark + Lines({kCl, kZb1})));
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_EQ(result.summary, "2 of 2 symbols merged, 2 lines");
+  EXPECT_EQ(Data("ZB"), kZb1Record);
+  EXPECT_EQ(Data("CL"), kClRecord);
+}
+
 // A bare name is looked up in the current folder; a failure names the
 // folder it looked in.
 TEST_F(UpdateRunTest, ABareNameIsNamedWithTheFolderItWasLookedFor) {
@@ -462,6 +476,19 @@ TEST_F(FailedRunTest, ALineLongerThanTheLimitFailsTheRun) {
   Symbols("ZB\r\n" + std::string(kMaxLineLength + 1, 'C'));
   ExpectFailureChangesNothing(good, "cannot read " + where_.SymbolFile().string() +
                                         ": a line is longer than 65536 characters");
+}
+
+// A file saved as UTF-16 has a zero byte in every other place: none of its
+// symbols or rows would match, so it is refused with the way out.
+TEST_F(FailedRunTest, Utf16FilesAreRefused) {
+  const std::string refused = ": it is saved as UTF-16 (\"Unicode\") text: save it as plain text (ANSI or UTF-8)";
+  Symbols("ZB\r\n");
+  const std::string utf16 = Transit(std::string("\xFF\xFEZ\0B\0\r\0\n\0", 10));
+  ExpectFailureChangesNothing(utf16, "cannot read " + utf16 + refused);
+  Symbols(std::string("\xFE\xFF\0Z\0B", 6));
+  ExpectFailureChangesNothing(Transit(Lines({kZb1})), "cannot read " + where_.SymbolFile().string() + refused);
+  WriteFile(where_.LastUpdateFile(), std::string("\xFF\xFE" "0\0" "8\0", 6));
+  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(where_)), "cannot read " + where_.LastUpdateFile().string() + refused);
 }
 
 TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {

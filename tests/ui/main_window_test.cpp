@@ -328,6 +328,25 @@ class MainWindowTest : public QObject {
     QCOMPARE(Progressupdate()->text(), QString("Last update file - <b>A&B</b>"));
   }
 
+  // Names from files may hold control characters or look like markup: the
+  // progress line and its tooltip show them as written, control characters
+  // escaped.
+  void namesFromFilesAreShownAsWritten() {
+    QDir(home_->path()).mkpath("Dorvane/Datafile");
+    WriteBytes(Home("Dorvane/lastupd.txt"), "\"\x1b[31m0820\x07\n2000.txt\"\r\n");
+    Open();
+    QCOMPARE(Progressupdate()->text(), QString("Last update file - \\x1b[31m0820\\x07\\x0a2000.txt"));
+
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n\"<b>Q\x1b</b>\"\r\n");
+    WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString("Update completed"));
+    const QString tooltip = Progressupdate()->toolTip();
+    QVERIFY2(tooltip.contains("no rows for &lt;b&gt;Q\\x1b&lt;/b&gt;"), qPrintable(tooltip));
+    QVERIFY2(!tooltip.contains("<b>"), qPrintable(tooltip));
+  }
+
   void buttonsStartTheOutsidePrograms() {
     Open();
     Button("cmdHelp")->click();

@@ -23,6 +23,22 @@ inline constexpr std::string_view kLastUpdatePrefix = "Last update file - ";
 inline constexpr std::string_view kAlreadyMerged = "Already merged";
 inline constexpr std::string_view kOlderThanLast = "Older than the last merged file";
 
+// Text to show on a terminal, in a log or in a window: every control byte
+// (0x00-0x1F, 0x7F) written as \xNN, every other byte as it is. Names from
+// files pass through it, so that no escape sequence reaches a terminal and
+// no line break forges a line of a log.
+std::string PrintableText(std::string_view text);
+
+// A write past the file-size limit (ulimit -f) or into a pipe whose reader
+// has gone ends the process by default (SIGXFSZ, SIGPIPE), which would cut
+// a merge off halfway. A program that merges or writes its outcome calls
+// this first: such a write then fails (EFBIG, EPIPE) and is reported like
+// any other, and a merge rolls it back. Nothing to do on Windows.
+void ReportFailedWritesInsteadOfSignals();
+// Puts both signals back to their default, for a program started from one
+// that called the above (ignored signals stay ignored across exec).
+void RestoreWriteSignals();
+
 // --------------------------------------------------------------- locations
 
 // Every file lives at a fixed place under drive C:. On Windows `driveC` is
