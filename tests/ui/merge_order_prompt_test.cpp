@@ -4,7 +4,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "transit_rows.h"
 #include "ui/main_window.h"
@@ -22,17 +25,22 @@ struct Asked {
 };
 
 // Answers every modal question box that appears while it lives with
-// `answer`, and remembers what each asked.
+// `answer` (or the answers in turn, the last for any after them), and
+// remembers what each asked. `whileAsking` runs while the first question
+// is open, before it is answered.
 class QuestionAnswerer {
  public:
-  explicit QuestionAnswerer(QMessageBox::StandardButton answer) {
+  explicit QuestionAnswerer(QMessageBox::StandardButton answer)
+      : QuestionAnswerer(std::vector<QMessageBox::StandardButton>{answer}) {}
+  QuestionAnswerer(std::vector<QMessageBox::StandardButton> answers, std::function<void()> whileAsking = {}) {
     timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+    QObject::connect(&timer_, &QTimer::timeout, [this, answers, whileAsking] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || box == answered_) return;
       answered_ = box;
       asked.push_back({box->windowTitle(), box->text(), box->defaultButton() == box->button(QMessageBox::No)});
-      box->button(answer)->click();
+      if (asked.size() == 1 && whileAsking) whileAsking();
+      box->button(answers[std::min(asked.size(), answers.size()) - 1])->click();
     });
     timer_.start();
   }
@@ -115,6 +123,26 @@ class MergeOrderPromptTest : public QObject {
     QCOMPARE(Progress(), QStringLiteral("Update completed"));
     QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")).count("\r\n"), 2);
     QCOMPARE(ReadBytes(Home("Dorvane/lastupd.txt")), (transit + "\r\n").toLatin1());
+  }
+
+  // Another merge (a scheduled one, say) takes the next day while the
+  // question is open: the Yes was given for another last merge, so the
+  // merge refuses it and the question is asked again as things now stand.
+  void asksAgainWhenAnotherMergeChangedTheLastOneMeanwhile() {
+    WriteBytes(Home("Dorvane/lastupd.txt"), "08212000.txt\r\n");
+    window_->Load();
+    window_->SetTransitFile(Home("08212000.txt"));
+    const varnick::Locations where{home_->path().toStdString()};
+    const std::string other = Home("08222000.txt").toStdString();
+    QuestionAnswerer answerer({QMessageBox::Yes, QMessageBox::No}, [&] {
+      QVERIFY(varnick::RunUpdate(where, other, "08222000", nullptr).ok());
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("Update"), Qt::LeftButton);
+    QCOMPARE(answerer.asked.size(), 2u);
+    QCOMPARE(answerer.asked[1].text, QStringLiteral("08222000.txt was merged last. 08212000.txt is older: merge it "
+                                                     "anyway? Its lines would come after the newer ones."));
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")).count("\r\n"), 2);  // the other merge only
+    QCOMPARE(ReadBytes(Home("Dorvane/lastupd.txt")), QByteArray("08222000.txt\r\n"));
   }
 
   void asksNothingForANewerDayOrWithoutALastUpdate_data() {
