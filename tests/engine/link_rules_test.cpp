@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "hostile_folder.h"
 #include "test_files.h"
 #include "transit_rows.h"
 #include "varnick/engine.h"
@@ -23,22 +24,14 @@ using testing::TempFolder;
 using testing::TransitRow;
 using testing::WriteFile;
 
-const std::string kZbRecord = "08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n";
+using testing::Field;
+using testing::kZbRecord;
+
 const std::string kLinkCause = ": it is a link, and Varnick follows no link in place of its own files";
 const std::string kOutsideCause = ": it is a link that leads out of its folder";
 
-std::string Field(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
-
-class LinkRulesTest : public ::testing::Test {
+class LinkRulesTest : public testing::HostileFolderTest {
  public:
-  LinkRulesTest() {
-    WriteFile(where_.SymbolFile(), "ZB\r\n");
-    WriteFile(where_.LastUpdateFile(), "08192000.txt\r\n");
-    WriteFile(DataFilePath(where_, "ZB"), "history\r\n");
-    WriteFile(transit_, TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n");
-    for (const char* name : {"a", "b", "c"}) WriteFile(victims_ / name, std::string("victim ") + name + "\n");
-  }
-
   fs::path Own(const char* name) const { return where_.DorvaneFolder() / name; }
   fs::path Zb() const { return DataFilePath(where_, "ZB"); }
   void Link(const fs::path& target, const fs::path& link) {
@@ -52,11 +45,6 @@ class LinkRulesTest : public ::testing::Test {
            "\nbefore " + Field("08192000.txt\r\n") + "\nafter " + Field(lastUpdateAfter) + "\n" + files + "end " +
            std::to_string(count) + "\n";
   }
-
-  TempFolder temp_;
-  Locations where_{temp_.path() / "home"};
-  fs::path transit_ = temp_.path() / "quotes" / "08202000.txt";
-  fs::path victims_ = temp_.path() / "victims";
 };
 
 // What each kind of command is asked to do in a planted folder.
@@ -135,7 +123,7 @@ TEST_F(LinkRulesTest, LinksLeadingWritesOutOfTheFolderAreRefusedBeforeAnythingCh
     std::string cause;
     switch (c.command) {
       case Command::Merge: {
-        const UpdateResult result = RunUpdate(where_, transit_.string(), "08202000", nullptr);
+        const UpdateResult result = Merge();
         EXPECT_EQ(result.Message(), kUpdateFileNotFound);
         cause = result.cause;
         break;
@@ -161,11 +149,10 @@ TEST_F(LinkRulesTest, AJournalEntryInAFolderOfOtherCaseReachesOnlyTheDataFolder)
   Link(victims_, where_.DorvaneFolder() / "DATAFILE");
   WriteFile(Own("lastupd.jnl"), Journal("created 0 0000000000000000 " + Field("DATAFILE/a") + "\n", 1));
   const auto victims = Snapshot(victims_);
-  const UpdateResult result = RunUpdate(where_, transit_.string(), "08202000", nullptr);
-  ASSERT_TRUE(result.ok()) << result.cause;
+  const UpdateResult result = Merge();
   EXPECT_EQ(result.notice, "rolled back an interrupted merge of 08202000.txt: merge it again");
+  ExpectMergedOnce(result);
   EXPECT_EQ(Snapshot(victims_), victims);
-  EXPECT_EQ(ReadFile(Zb()), "history\r\n" + kZbRecord);
 }
 
 // What the user may set up keeps working: the Dorvane folder and the data
