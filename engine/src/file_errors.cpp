@@ -17,6 +17,7 @@ const std::error_category& FileErrorCategory() {
         case FileError::IsLink: return "it is a link, and Varnick follows no link in place of its own files";
         case FileError::LeadsOutside: return "it is a link that leads out of its folder";
         case FileError::TooLarge: return "it is larger than such a file can be";
+        case FileError::ChangedMeanwhile: return "another program changed it while the merge ran";
       }
       return "unknown file error";
     }

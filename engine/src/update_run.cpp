@@ -151,7 +151,7 @@ class UpdateRun {
   Step FindDataFiles();
   Step LookAt(Target& target);
   Step LookAtByName(Target& target);
-  Step LookAtLastByte(Target& target);
+  Step LookAtLastByte(Target& target, FileHandle file);
   Step OpenJournal();
   Step WriteTargets();
   std::error_code WriteTarget(Target& target, std::vector<std::string_view>& pieces);
@@ -454,7 +454,7 @@ Step UpdateRun::LookAt(Target& target) {
   if (!error) {
     target.existed = true;
     ++openTargets_;
-    return LookAtLastByte(target);
+    return LookAtLastByte(target, target.file);
   }
   if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
     return UpdateFailed(Cannot("open", PathOf(target), "it is not a file"));
@@ -484,19 +484,16 @@ Step UpdateRun::LookAtByName(Target& target) {
   if (std::error_code error = fs_.OpenReadIn(session_.data, target.name, Links::Beneath, file.handle)) {
     return UpdateFailed(Cannot("open", PathOf(target), error));
   }
-  std::swap(target.file, file.handle);
-  const Step looked = LookAtLastByte(target);
-  std::swap(target.file, file.handle);
-  return looked;
+  return LookAtLastByte(target, file.handle);
 }
 
 // A history whose last line has no line end (a hand edit) gets one before
 // the new lines, which would otherwise run on from it.
-Step UpdateRun::LookAtLastByte(Target& target) {
+Step UpdateRun::LookAtLastByte(Target& target, FileHandle file) {
   if (target.sizeBefore == 0) return {};
   char last = 0;
   std::size_t got = 0;
-  if (std::error_code error = fs_.ReadAt(target.file, target.sizeBefore - 1, &last, 1, got)) {
+  if (std::error_code error = fs_.ReadAt(file, target.sizeBefore - 1, &last, 1, got)) {
     return UpdateFailed(Cannot("read", PathOf(target), error));
   }
   target.endsWithoutLineEnd = got == 1 && last != '\r' && last != '\n';
@@ -527,7 +524,7 @@ std::error_code UpdateRun::WriteTarget(Target& target, std::vector<std::string_v
     error = target.existed ? fs_.OpenAppendIn(session_.data, target.name, target.file, size)
                            : fs_.OpenNewIn(session_.data, target.name, target.file);
     // The journal says how long it was: it must not have changed since.
-    if (!error && target.existed && size != target.sizeBefore) error = std::make_error_code(std::errc::resource_unavailable_try_again);
+    if (!error && target.existed && size != target.sizeBefore) error = make_error_code(FileError::ChangedMeanwhile);
   }
   if (!error) error = fs_.WritePieces(target.file, pieces);
   if (target.file != kNoFile) {

@@ -33,6 +33,7 @@ enum class FileError {
   IsLink,          // a link where only a plain file may stand
   LeadsOutside,    // a link that leads out of the folder it stands in
   TooLarge,        // larger than such a file can legitimately be
+  ChangedMeanwhile,  // another program changed it while the merge ran
 };
 const std::error_category& FileErrorCategory();
 inline std::error_code make_error_code(FileError error) { return {static_cast<int>(error), FileErrorCategory()}; }
