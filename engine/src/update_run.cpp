@@ -199,6 +199,7 @@ class UpdateRun {
   std::vector<std::uint32_t> pieces_;  // rows_ of each target, target after target
   std::vector<Target> targets_;
   std::size_t openTargets_ = 0;  // targets whose file is open
+  std::size_t spareHandles_ = 0;  // how many may be
   std::string dateStamp_;
   Journal journal_;
   bool journalWritten_ = false;
@@ -419,6 +420,7 @@ Step UpdateRun::FindDataFiles() {
     return UpdateFailed(Cannot("open the data folder", places_.dataFolder,
                                std::make_error_code(std::errc::no_such_file_or_directory)));
   }
+  spareHandles_ = fs_.SpareHandles();
   std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < targets_.size(); ++i) {
     if (Step found = LookAt(targets_[i]); !found) return found;
@@ -449,7 +451,7 @@ Step UpdateRun::FindDataFiles() {
 // the handles the system allows are kept open; the other files are looked
 // at by name and opened again to be written.
 Step UpdateRun::LookAt(Target& target) {
-  if (openTargets_ >= fs_.SpareHandles()) return LookAtByName(target);
+  if (openTargets_ >= spareHandles_) return LookAtByName(target);
   std::error_code error = fs_.OpenAppendIn(session_.data, target.name, target.file, target.sizeBefore);
   if (!error) {
     target.existed = true;
