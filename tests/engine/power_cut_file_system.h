@@ -83,6 +83,13 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   int operations() const { return operations_; }
   const std::vector<std::string>& log() const { return log_; }
 
+  // Whether a power cut now has a write to garble: one not yet durable, to
+  // a file that has a name on disk.
+  bool CanGarble() const {
+    return lastWrite_ && std::any_of(durable_.begin(), durable_.end(),
+                                     [&](const auto& entry) { return entry.second == lastWrite_->inode; });
+  }
+
   // The power goes: the tree on disk becomes what was durable, with the
   // last write not yet durable garbled as asked. Then the tree is recorded
   // anew, all of it durable, as after a restart.
@@ -374,7 +381,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   std::map<int, std::string> content_;  // each inode's durable content
   int nextInode_ = 1;
   std::optional<PendingWrite> lastWrite_;
-  std::map<FileHandle, Open> handles_;           // files open for writing in the tree
+  std::map<FileHandle, Open> handles_;          // files open for writing in the tree
   std::map<FileHandle, std::string> folderOf_;  // folders open in the tree
   int stopAt_ = 0;
   int operations_ = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -41,6 +42,18 @@ class PowerCutTest : public ::testing::Test {
   }
 
   UpdateResult Merge(FileSystem& fs) { return RunUpdate(where_, transit_, DeriveDateStamp(transit_), nullptr, fs); }
+  // After the power is back: the next start, and a merge. They run on the
+  // real files, but their flushes are left to the record of a file system
+  // that keeps no power cut in store (each real flush of the disk costs
+  // more than the whole rest of a case).
+  ::testing::AssertionResult Recover() {
+    PowerCutFileSystem disk(where_.DorvaneFolder());
+    return testing::Succeeds(RecoverInterruptedRun(disk, where_));
+  }
+  bool MergeAgain() {
+    PowerCutFileSystem disk(where_.DorvaneFolder());
+    return Merge(disk).ok();
+  }
   void Restore(const Files& files) { testing::RestoreSnapshot(where_.DorvaneFolder(), files); }
   Files Now() const { return Snapshot(where_.DorvaneFolder()); }
   // The number (from 1) of the merge's operation that `what` describes.
@@ -52,8 +65,47 @@ class PowerCutTest : public ::testing::Test {
   // Where a trace names the operation the power went at.
   static std::string At(const PowerCutFileSystem& disk, int k, Garble garble) {
     const std::string what = k <= static_cast<int>(disk.log().size()) ? disk.log()[k - 1] : "the end";
-    return "power cut at operation " + std::to_string(k) + " (" + what + "), last write " +
-           testing::GarbleName(garble);
+    return "power cut at operation " + std::to_string(k) + " (" + what + "), last write " + testing::GarbleName(garble);
+  }
+
+  // Runs `run` with the power cut at each of its operations in turn, and
+  // once after it, for each way of garbling the last write not yet
+  // durable: from the folder `start`, once `first` has done what it does
+  // (a process killed, say). After each cut the next start must succeed;
+  // `check` then looks at the folder, told the operation the power went at
+  // and whether `run` had reported success. Gives how many cuts garbled a
+  // write.
+  int CutAtEveryOperation(const Files& start, const std::function<void(PowerCutFileSystem&)>& first,
+                          const std::function<bool(PowerCutFileSystem&)>& run,
+                          const std::function<void(int, bool)>& check) {
+    int garbled = 0;
+    for (const Garble garble : kGarbles) {
+      for (int k = 1;; ++k) {
+        Restore(start);
+        PowerCutFileSystem disk(where_.DorvaneFolder());
+        if (first) first(disk);
+        disk.StopAt(k);
+        bool succeeded = false;
+        try {
+          succeeded = run(disk);
+        } catch (const ProcessStopped&) {
+        }
+        const bool whole = disk.operations() < k;  // the power went after the whole run
+        SCOPED_TRACE(At(disk, k, garble));
+        // With no write to garble, a garbling cut is the clean one.
+        if (garble == Garble::None || disk.CanGarble()) {
+          garbled += garble != Garble::None;
+          disk.CutPower(garble);
+          EXPECT_TRUE(Recover());
+          check(k, succeeded);
+        }
+        if (whole) {
+          EXPECT_TRUE(succeeded);
+          break;
+        }
+      }
+    }
+    return garbled;
   }
 
   TempFolder temp_;
@@ -68,26 +120,16 @@ class PowerCutTest : public ::testing::Test {
 // from then on it stands. A folder rolled back then merges exactly once.
 TEST_F(PowerCutTest, MergeCutAtEveryOperationIsBeforeOrAfter) {
   const int commit = MergeOperation("Rename lastupd.jnl to lastupd.und");
-  for (const Garble garble : kGarbles) {
-    for (int k = 1;; ++k) {
-      PowerCutFileSystem disk(where_.DorvaneFolder());
-      disk.StopAt(k);
-      try {
-        Merge(disk);
-      } catch (const ProcessStopped&) {
-      }
-      SCOPED_TRACE(At(disk, k, garble));
-      disk.CutPower(garble);
-      ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-      EXPECT_EQ(Now(), k <= commit ? before_ : after_);
-      if (k <= commit) {
-        ASSERT_TRUE(Merge(RealFileSystem()).ok());
-        EXPECT_EQ(Now(), after_);
-      }
-      Restore(before_);
-      if (disk.operations() < k) break;  // the power went after the whole merge
-    }
-  }
+  const int garbled = CutAtEveryOperation(
+      before_, nullptr, [&](PowerCutFileSystem& disk) { return Merge(disk).ok(); },
+      [&](int k, bool) {
+        EXPECT_EQ(Now(), k <= commit ? before_ : after_);
+        if (k <= commit) {
+          ASSERT_TRUE(MergeAgain());
+          EXPECT_EQ(Now(), after_);
+        }
+      });
+  EXPECT_GT(garbled, 0);
 }
 
 // A merge killed after its appends, the system still running, is rolled
@@ -95,59 +137,38 @@ TEST_F(PowerCutTest, MergeCutAtEveryOperationIsBeforeOrAfter) {
 // rest to the start after it. The merge is killed once before its flush
 // (its appends not yet durable) and once after it, before its commit.
 TEST_F(PowerCutTest, RollbackCutAtEveryOperationIsBefore) {
-  const int kills[] = {MergeOperation("SyncFolders Datafile/"), MergeOperation("Rename lastupd.jnl to lastupd.und")};
-  for (const int kill : kills) {
-    for (const Garble garble : kGarbles) {
-      for (int k = 1;; ++k) {
-        PowerCutFileSystem disk(where_.DorvaneFolder());
-        disk.StopAt(kill);
-        EXPECT_THROW(Merge(disk), ProcessStopped);
-        disk.StopAt(k);
-        std::string cause;
-        try {
-          cause = testing::CauseOf(RecoverInterruptedRun(disk, where_));
-        } catch (const ProcessStopped&) {
-        }
-        SCOPED_TRACE("merge killed at " + mergeLog_[kill - 1] + ", " + At(disk, k, garble));
-        EXPECT_EQ(cause, "");
-        disk.CutPower(garble);
-        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-        EXPECT_EQ(Now(), before_);
-        Restore(before_);
-        if (disk.operations() < k) break;
-      }
-    }
+  for (const char* killedAt : {"SyncFolders Datafile/", "Rename lastupd.jnl to lastupd.und"}) {
+    SCOPED_TRACE(std::string("merge killed at ") + killedAt);
+    const int kill = MergeOperation(killedAt);
+    const int garbled = CutAtEveryOperation(
+        before_,
+        [&](PowerCutFileSystem& disk) {
+          disk.StopAt(kill);
+          EXPECT_THROW(Merge(disk), ProcessStopped);
+        },
+        [&](PowerCutFileSystem& disk) { return RecoverInterruptedRun(disk, where_).ok(); },
+        [&](int, bool) { EXPECT_EQ(Now(), before_); });
+    // Killed before its flush, the merge leaves its writes to be garbled.
+    EXPECT_EQ(garbled > 0, kill < MergeOperation("Rename lastupd.jnl to lastupd.und"));
   }
 }
 
 // Until the undo record has become the undo journal the merge stands;
 // from then on the undo is finished by the next start. An undo that
-// reported success stays done.
+// reported success stays done. (An undo writes only a file that it flushes
+// before the file has a name on disk: no cut finds a write to garble.)
 TEST_F(PowerCutTest, UndoCutAtEveryOperationIsAfterTheMergeOrBefore) {
-  ASSERT_TRUE(Merge(RealFileSystem()).ok());
-  ASSERT_EQ(Now(), after_);
-  for (const Garble garble : kGarbles) {
-    for (int k = 1;; ++k) {
-      PowerCutFileSystem disk(where_.DorvaneFolder());
-      disk.StopAt(k);
-      bool undone = false;
-      try {
-        undone = UndoLastMerge(where_, disk).outcome == UndoOutcome::Completed;
-      } catch (const ProcessStopped&) {
-      }
-      SCOPED_TRACE(At(disk, k, garble));
-      disk.CutPower(garble);
-      ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-      const Files now = Now();
-      if (undone) {
-        EXPECT_EQ(now, before_);
-      } else {
-        EXPECT_TRUE(now == after_ || now == before_);
-      }
-      Restore(after_);
-      if (disk.operations() < k) break;
-    }
-  }
+  CutAtEveryOperation(
+      after_, nullptr,
+      [&](PowerCutFileSystem& disk) { return UndoLastMerge(where_, disk).outcome == UndoOutcome::Completed; },
+      [&](int, bool undone) {
+        const Files now = Now();
+        if (undone) {
+          EXPECT_EQ(now, before_);
+        } else {
+          EXPECT_TRUE(now == after_ || now == before_);
+        }
+      });
 }
 
 }  // namespace
