@@ -5,8 +5,9 @@
 // What is durable follows what the file system seam promises:
 // - Sync(file) makes that file's content durable (under whatever name it
 //   has then or gets later);
-// - SyncFolders makes everything durable: on Linux it is one syncfs of the
-//   whole file system, which holds the whole tree;
+// - SyncFolders(folders) makes every write so far to the files in those
+//   folders durable, and the folders' entries (on Linux it is one syncfs of
+//   the whole file system, which does more; Windows flushes each file);
 // - Remove, RemoveIn and RenameIn are durable when they return: they flush
 //   the folder's entries, all of them (so a file created in that folder
 //   earlier gets its name on disk too, with the content last flushed);
@@ -139,7 +140,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   }
   std::error_code Sync(FileHandle file) override {
     Enter("Sync " + NameOfHandle(file));
-    if (const auto open = handles_.find(file); open != handles_.end()) MakeContentDurable(open->second);
+    if (const auto open = handles_.find(file); open != handles_.end()) MakeContentDurable(open->second.inode);
     return {};
   }
   // Never stops the process: closing happens in destructors, which must not
@@ -235,9 +236,14 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   }
   std::error_code SyncFolders(std::span<const FileHandle> folders) override {
     Enter("SyncFolders " + (folders.empty() ? std::string() : NameOfHandle(folders.front())));
-    durable_ = live_;
-    for (const auto& [name, inode] : live_) content_[inode] = ReadFile(root_ / name);
-    lastWrite_.reset();
+    for (const FileHandle folder : folders) {
+      if (!Recorded(folder)) continue;
+      const std::string& flushed = folderOf_[folder];
+      for (const auto& [name, inode] : live_) {
+        if (FolderPart(name) == flushed) MakeContentDurable(inode);
+      }
+      FlushEntries(flushed);
+    }
     return {};
   }
   std::error_code LockIn(FileHandle folder, FileHandle& out) override {
@@ -300,10 +306,10 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     handles_[file] = {name, inode};
   }
 
-  // The content of the open file becomes durable, under the name it has now.
-  void MakeContentDurable(const Open& open) {
-    for (const auto& [name, inode] : live_) {
-      if (inode != open.inode) continue;
+  // The file's content becomes durable, under any name it has now or gets.
+  void MakeContentDurable(int inode) {
+    for (const auto& [name, named] : live_) {
+      if (named != inode) continue;
       content_[inode] = ReadFile(root_ / name);
       if (lastWrite_ && lastWrite_->inode == inode) lastWrite_.reset();
       return;
