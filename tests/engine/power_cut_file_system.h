@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "faulty_file_system.h"
+#include "flush_witness.h"
 #include "test_files.h"
 #include "varnick/engine.h"
 #include "varnick/file_system_wrapper.h"
@@ -67,7 +68,9 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   explicit PowerCutFileSystem(std::filesystem::path root)
       : FileSystemWrapper(RealFileSystem()), root_(std::move(root)) {
     Reset();
+    watchedBefore_ = WatchFlushes(&seen_);
   }
+  ~PowerCutFileSystem() override { WatchFlushes(watchedBefore_); }
   PowerCutFileSystem(const PowerCutFileSystem&) = delete;
   PowerCutFileSystem& operator=(const PowerCutFileSystem&) = delete;
 
@@ -140,6 +143,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   }
   std::error_code Sync(FileHandle file) override {
     Enter("Sync " + NameOfHandle(file));
+    if (kFlushesWatched) return Witnessed(target().Sync(file));
     if (const auto open = handles_.find(file); open != handles_.end()) MakeContentDurable(open->second.inode);
     return {};
   }
@@ -158,9 +162,9 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     const std::error_code error = target().Remove(path);
     if (const std::optional<std::string> name = InTree(path); !error && name) {
       live_.erase(*name);
-      FlushEntries(FolderPart(*name));
+      if (!kFlushesWatched) FlushEntries(FolderPart(*name));
     }
-    return error;
+    return Witnessed(error);
   }
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
     Enter("Stat " + Shown(path));
@@ -216,9 +220,9 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     const std::error_code error = target().RemoveIn(folder, name);
     if (!error && Recorded(folder)) {
       live_.erase(In(folder, name));
-      FlushEntries(folderOf_[folder]);
+      if (!kFlushesWatched) FlushEntries(folderOf_[folder]);
     }
-    return error;
+    return Witnessed(error);
   }
   std::error_code RenameIn(FileHandle folder, std::string_view from, std::string_view to) override {
     Enter("Rename " + In(folder, from) + " to " + std::string(to));
@@ -230,12 +234,13 @@ class PowerCutFileSystem final : public FileSystemWrapper {
         live_.erase(moved);
         live_[In(folder, to)] = inode;
       }
-      FlushEntries(folderOf_[folder]);
+      if (!kFlushesWatched) FlushEntries(folderOf_[folder]);
     }
-    return error;
+    return Witnessed(error);
   }
   std::error_code SyncFolders(std::span<const FileHandle> folders) override {
     Enter("SyncFolders " + (folders.empty() ? std::string() : NameOfHandle(folders.front())));
+    if (kFlushesWatched) return Witnessed(target().SyncFolders(folders));
     for (const FileHandle folder : folders) {
       if (!Recorded(folder)) continue;
       const std::string& flushed = folderOf_[folder];
@@ -316,6 +321,27 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     }
   }
 
+  // Where the system's flushes are watched, what the operation just done
+  // asked of the system is what became durable.
+  std::error_code Witnessed(std::error_code error) {
+    for (const SeenFlush& flush : std::exchange(seen_, {})) {
+      if (flush.wholeFileSystem) {
+        if (!IsFlushOf(flush, root_)) continue;
+        durable_ = live_;
+        for (const auto& [name, inode] : live_) MakeContentDurable(inode);
+        continue;
+      }
+      if (IsFlushOf(flush, root_)) FlushEntries("");
+      for (const std::string& folder : folders_) {
+        if (IsFlushOf(flush, root_ / folder)) FlushEntries(folder);
+      }
+      for (const auto& [name, inode] : live_) {
+        if (IsFlushOf(flush, root_ / name)) MakeContentDurable(inode);
+      }
+    }
+    return error;
+  }
+
   // The folder's entries on disk become those it has now.
   void FlushEntries(const std::string& folder) {
     std::erase_if(durable_, [&](const auto& entry) { return FolderPart(entry.first) == folder; });
@@ -345,7 +371,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     folders_.clear();
     lastWrite_.reset();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
-      const std::string name = std::filesystem::relative(entry.path(), root_).generic_string();
+      const std::string name = entry.path().lexically_relative(root_).generic_string();
       if (entry.is_directory()) {
         folders_.push_back(name);
       } else {
@@ -393,6 +419,8 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   int operations_ = 0;
   bool stopped_ = false;
   std::vector<std::string> log_;
+  std::vector<SeenFlush> seen_;  // flushes asked of the system, not yet looked at
+  std::vector<SeenFlush>* watchedBefore_ = nullptr;
 };
 
 }  // namespace varnick::testing
