@@ -81,9 +81,10 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     stopAt_ = k;
     operations_ = 0;
     stopped_ = false;
+    log_.clear();
   }
   bool stopped() const { return stopped_; }
-  // Operations since StopAt, each with what it named.
+  // The operations since StopAt, each with what it named.
   int operations() const { return operations_; }
   const std::vector<std::string>& log() const { return log_; }
 
@@ -112,7 +113,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
 
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
     Enter("OpenRead " + Shown(path));
-    return target().OpenRead(path, out);
+    return Labelled(target().OpenRead(path, out), out, Shown(path));
   }
   std::error_code Size(FileHandle file, std::uint64_t& out) override {
     Enter("Size");
@@ -155,6 +156,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     if (operations_ == stopAt_) stopped_ = true;  // takes effect at the next operation
     handles_.erase(file);
     folderOf_.erase(file);
+    labels_.erase(file);
     return target().Close(file);
   }
   std::error_code Remove(const std::filesystem::path& path) override {
@@ -190,7 +192,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   }
   std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) override {
     Enter("OpenRead " + In(folder, name));
-    return target().OpenReadIn(folder, name, links, out);
+    return Labelled(target().OpenReadIn(folder, name, links, out), out, In(folder, name));
   }
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                std::uint64_t& size) override {
@@ -253,7 +255,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   }
   std::error_code LockIn(FileHandle folder, FileHandle& out) override {
     Enter("Lock " + NameOfHandle(folder));
-    return target().LockIn(folder, out);
+    return Labelled(target().LockIn(folder, out), out, "the lock of " + NameOfHandle(folder));
   }
 
  private:
@@ -400,9 +402,15 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     return found->second.empty() ? std::string(name) : found->second + '/' + std::string(name);
   }
   std::string Shown(const std::filesystem::path& path) const { return InTree(path).value_or(path.string()); }
+  // Names a handle that is only read or locks, for the log.
+  std::error_code Labelled(std::error_code error, FileHandle handle, std::string label) {
+    if (!error) labels_[handle] = std::move(label);
+    return error;
+  }
   std::string NameOfHandle(FileHandle handle) const {
     if (const auto open = handles_.find(handle); open != handles_.end()) return open->second.name;
     if (const auto folder = folderOf_.find(handle); folder != folderOf_.end()) return folder->second + "/";
+    if (const auto label = labels_.find(handle); label != labels_.end()) return label->second;
     return "?";
   }
 
@@ -415,6 +423,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   std::optional<PendingWrite> lastWrite_;
   std::map<FileHandle, Open> handles_;          // files open for writing in the tree
   std::map<FileHandle, std::string> folderOf_;  // folders open in the tree
+  std::map<FileHandle, std::string> labels_;    // other handles, for the log
   int stopAt_ = 0;
   int operations_ = 0;
   bool stopped_ = false;
