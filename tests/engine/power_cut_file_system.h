@@ -2,19 +2,20 @@
 // flush made durable, so that a power cut can be played: whatever was not
 // yet durable is lost.
 //
-// What is durable follows what the file system seam promises:
-// - Sync(file) makes that file's content durable (under whatever name it
-//   has then or gets later);
-// - SyncFolders(folders) makes every write so far to the files in those
-//   folders durable, and the folders' entries (on Linux it is one syncfs of
-//   the whole file system, which does more; Windows flushes each file);
-// - Remove, RemoveIn and RenameIn are durable when they return: they flush
-//   the folder's entries, all of them (so a file created in that folder
-//   earlier gets its name on disk too, with the content last flushed);
-// - nothing else is: a file created or truncated, or written, is as it was
-//   at its last flush (a file whose content was never flushed is empty).
-// The flushes themselves are not passed on to the system: the record
-// stands for them, and a test needs no real flush of a disk.
+// What is durable:
+// - a file's content as of its last flush (under whatever name it has then
+//   or gets later); a file whose content was never flushed is empty;
+// - a folder's entries as of their last flush: a file created since is not
+//   there, a rename or a removal since is undone.
+// On Linux what was flushed is what the real file operations asked the
+// system to flush (flush_witness.h): syncfs flushes everything on the file
+// system, fsync one file's content or one folder's entries; the calls are
+// recorded, not done. Elsewhere the file system seam is taken at its word:
+// Sync(file) flushes the file's content; SyncFolders(folders) the files in
+// those folders and their entries; Remove, RemoveIn and RenameIn their
+// folder's entries (all of them: a file created there earlier gets its name
+// on disk too, with the content last flushed); and no flush reaches the
+// disk.
 //
 // A power cut at operation k stops the "process" there, before the
 // operation takes effect (it throws ProcessStopped, as FaultyFileSystem
@@ -102,8 +103,10 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     // The process is gone, and with it whatever it still had open.
     for (const auto& [handle, open] : handles_) target().Close(handle);
     for (const auto& [handle, folder] : folderOf_) target().Close(handle);
+    for (const auto& [handle, label] : labels_) target().Close(handle);
     handles_.clear();
     folderOf_.clear();
+    labels_.clear();
     std::map<std::string, std::string> files;
     for (const std::string& folder : folders_) files[folder] = "<folder>";
     for (const auto& [name, inode] : durable_) files[name] = DurableContent(inode, garble);
