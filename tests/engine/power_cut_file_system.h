@@ -406,7 +406,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   }
   std::string Shown(const std::filesystem::path& path) const { return InTree(path).value_or(path.string()); }
   // Names a handle that is only read or locks, for the log.
-  std::error_code Labelled(std::error_code error, FileHandle handle, std::string label) {
+  std::error_code Labelled(std::error_code error, const FileHandle& handle, std::string label) {
     if (!error) labels_[handle] = std::move(label);
     return error;
   }

@@ -42,10 +42,10 @@ class PowerCutTest : public ::testing::Test {
   }
 
   UpdateResult Merge(FileSystem& fs) { return RunUpdate(where_, transit_, DeriveDateStamp(transit_), nullptr, fs); }
-  // After the power is back: the next start, and a merge. They run on the
-  // real files, but their flushes are left to the record of a file system
-  // that keeps no power cut in store (each real flush of the disk costs
-  // more than the whole rest of a case).
+  // After the power is back: the next start, and a merge. They work on the
+  // real files through a power cut file system that never cuts, so that
+  // their flushes are recorded, not done: a real flush of the disk costs
+  // more than the whole rest of a case.
   ::testing::AssertionResult Recover() {
     PowerCutFileSystem disk(where_.DorvaneFolder());
     return testing::Succeeds(RecoverInterruptedRun(disk, where_));
