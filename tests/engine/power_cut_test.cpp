@@ -1,0 +1,175 @@
+// A power cut at any file operation of a merge, of the rollback of a merge
+// that was cut off, or of an undo: what was flushed is kept, the rest is
+// lost (and the last write not yet flushed may be garbled), and the next
+// start must find every file exactly as before the merge or as after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "journal.h"
+#include "merge_fixture.h"
+#include "power_cut_file_system.h"
+#include "test_files.h"
+#include "varnick/engine.h"
+
+namespace varnick {
+namespace {
+
+using testing::Garble;
+using testing::PowerCutFileSystem;
+using testing::ProcessStopped;
+using testing::Snapshot;
+using testing::TempFolder;
+
+using Files = std::map<std::string, std::string>;
+
+constexpr Garble kGarbles[] = {Garble::None, Garble::Junk, Garble::Torn};
+
+class PowerCutTest : public ::testing::Test {
+ protected:
+  PowerCutTest() {
+    transit_ = testing::WriteMergeFixture(where_);
+    before_ = Snapshot(where_.DorvaneFolder());
+    // A complete merge: its operations, and the folder it leaves.
+    PowerCutFileSystem disk(where_.DorvaneFolder());
+    EXPECT_TRUE(Merge(disk).ok());
+    mergeLog_ = disk.log();
+    after_ = Snapshot(where_.DorvaneFolder());
+    Restore(before_);
+  }
+
+  UpdateResult Merge(FileSystem& fs) { return RunUpdate(where_, transit_, DeriveDateStamp(transit_), nullptr, fs); }
+  // After the power is back: the next start, and a merge. They work on the
+  // real files through a power cut file system that never cuts, so that
+  // their flushes are recorded, not done: a real flush of the disk costs
+  // more than the whole rest of a case.
+  ::testing::AssertionResult Recover() {
+    PowerCutFileSystem disk(where_.DorvaneFolder());
+    return testing::Succeeds(RecoverInterruptedRun(disk, where_));
+  }
+  bool MergeAgain() {
+    PowerCutFileSystem disk(where_.DorvaneFolder());
+    return Merge(disk).ok();
+  }
+  void Restore(const Files& files) { testing::RestoreSnapshot(where_.DorvaneFolder(), files); }
+  Files Now() const { return Snapshot(where_.DorvaneFolder()); }
+  // The number (from 1) of the merge's operation that `what` describes.
+  int MergeOperation(const std::string& what) const {
+    const auto found = std::find(mergeLog_.begin(), mergeLog_.end(), what);
+    EXPECT_NE(found, mergeLog_.end()) << what;
+    return static_cast<int>(found - mergeLog_.begin()) + 1;
+  }
+  // Where a trace names the operation the power went at.
+  static std::string At(const PowerCutFileSystem& disk, int k, Garble garble) {
+    const std::string what = k <= static_cast<int>(disk.log().size()) ? disk.log()[k - 1] : "the end";
+    return "power cut at operation " + std::to_string(k) + " (" + what + "), last write " + testing::GarbleName(garble);
+  }
+
+  // Runs `run` with the power cut at each of its operations in turn, and
+  // once after it, for each way of garbling the last write not yet
+  // durable: from the folder `start`, once `first` has done what it does
+  // (a process killed, say). After each cut the next start must succeed;
+  // `check` then looks at the folder, told the operation the power went at
+  // and whether `run` had reported success. Gives how many cuts garbled a
+  // write.
+  int CutAtEveryOperation(const Files& start, const std::function<void(PowerCutFileSystem&)>& first,
+                          const std::function<bool(PowerCutFileSystem&)>& run,
+                          const std::function<void(int, bool)>& check) {
+    int garbled = 0;
+    for (const Garble garble : kGarbles) {
+      for (int k = 1;; ++k) {
+        Restore(start);
+        PowerCutFileSystem disk(where_.DorvaneFolder());
+        if (first) first(disk);
+        disk.StopAt(k);
+        bool succeeded = false;
+        try {
+          succeeded = run(disk);
+        } catch (const ProcessStopped&) {
+        }
+        const bool whole = disk.operations() < k;  // the power went after the whole run
+        SCOPED_TRACE(At(disk, k, garble));
+        // With no write to garble, a garbling cut is the clean one.
+        if (garble == Garble::None || disk.CanGarble()) {
+          garbled += garble != Garble::None;
+          disk.CutPower(garble);
+          EXPECT_TRUE(Recover());
+          check(k, succeeded);
+        }
+        if (whole) {
+          EXPECT_TRUE(succeeded);
+          break;
+        }
+      }
+    }
+    return garbled;
+  }
+
+  TempFolder temp_;
+  Locations where_{temp_.path()};
+  std::string transit_;
+  Files before_;
+  Files after_;
+  std::vector<std::string> mergeLog_;
+};
+
+// Up to the journal's rename to the undo record the merge is rolled back;
+// from then on it stands. A folder rolled back then merges exactly once.
+TEST_F(PowerCutTest, MergeCutAtEveryOperationIsBeforeOrAfter) {
+  const int commit = MergeOperation("Rename lastupd.jnl to lastupd.und");
+  const int garbled = CutAtEveryOperation(
+      before_, nullptr, [&](PowerCutFileSystem& disk) { return Merge(disk).ok(); },
+      [&](int k, bool) {
+        EXPECT_EQ(Now(), k <= commit ? before_ : after_);
+        if (k <= commit) {
+          ASSERT_TRUE(MergeAgain());
+          EXPECT_EQ(Now(), after_);
+        }
+      });
+  EXPECT_GT(garbled, 0);
+}
+
+// A merge killed after its appends, the system still running, is rolled
+// back by the next start; a power cut anywhere in that rollback leaves the
+// rest to the start after it. The merge is killed once before its flush
+// (its appends not yet durable) and once after it, before its commit.
+TEST_F(PowerCutTest, RollbackCutAtEveryOperationIsBefore) {
+  for (const char* killedAt : {"SyncFolders Datafile/", "Rename lastupd.jnl to lastupd.und"}) {
+    SCOPED_TRACE(std::string("merge killed at ") + killedAt);
+    const int kill = MergeOperation(killedAt);
+    const int garbled = CutAtEveryOperation(
+        before_,
+        [&](PowerCutFileSystem& disk) {
+          disk.StopAt(kill);
+          EXPECT_THROW(Merge(disk), ProcessStopped);
+        },
+        [&](PowerCutFileSystem& disk) { return RecoverInterruptedRun(disk, where_).ok(); },
+        [&](int, bool) { EXPECT_EQ(Now(), before_); });
+    // Killed before its flush, the merge leaves its writes to be garbled.
+    EXPECT_EQ(garbled > 0, kill < MergeOperation("Rename lastupd.jnl to lastupd.und"));
+  }
+}
+
+// Until the undo record has become the undo journal the merge stands;
+// from then on the undo is finished by the next start. An undo that
+// reported success stays done. (An undo writes only a file that it flushes
+// before the file has a name on disk: no cut finds a write to garble.)
+TEST_F(PowerCutTest, UndoCutAtEveryOperationIsAfterTheMergeOrBefore) {
+  CutAtEveryOperation(
+      after_, nullptr,
+      [&](PowerCutFileSystem& disk) { return UndoLastMerge(where_, disk).outcome == UndoOutcome::Completed; },
+      [&](int, bool undone) {
+        const Files now = Now();
+        if (undone) {
+          EXPECT_EQ(now, before_);
+        } else {
+          EXPECT_TRUE(now == after_ || now == before_);
+        }
+      });
+}
+
+}  // namespace
+}  // namespace varnick
