@@ -157,8 +157,8 @@ CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const fs::path& 
   return PlanIn(session, folder);
 }
 
-CatchUpResult CatchUp(const Locations& where, const fs::path& folder, const CatchUpProgress& progress,
-                      FileSystem& fs) {
+static CatchUpResult CatchUpIn(const Locations& where, const fs::path& folder, const CatchUpProgress& progress,
+                        FileSystem& fs) {
   CatchUpResult result;
   Session session(fs);
   if (Status opened = session.Open(where); !opened) {
@@ -183,6 +183,18 @@ CatchUpResult CatchUp(const Locations& where, const fs::path& folder, const Catc
     if (!goOn) break;
   }
   return result;
+}
+
+CatchUpResult CatchUp(const Locations& where, const fs::path& folder, const CatchUpProgress& progress,
+                      FileSystem& fs) {
+  try {
+    return CatchUpIn(where, folder, progress, fs);
+  } catch (const std::bad_alloc&) {
+    // Each merge is complete or rolled back by now, or by the next start.
+    CatchUpResult result;
+    result.failure = UpdateResult{Outcome::UpdateFileNotFound, "there is not enough memory for this catch-up", {}, {}, {}};
+    return result;
+  }
 }
 
 CatchUpPlan PlanCatchUp(const Locations& where, const fs::path& folder) {

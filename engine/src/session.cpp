@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <new>
+
 #include "journal.h"
 
 namespace fs = std::filesystem;
@@ -53,9 +55,13 @@ Status Session::CheckOwnFiles() const {
 }
 
 Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where) {
-  Session session(fs);
-  if (Status opened = session.Open(where, Session::WhenBusy::LeaveAlone); !opened) return opened.error();
-  return session.notice;
+  try {
+    Session session(fs);
+    if (Status opened = session.Open(where, Session::WhenBusy::LeaveAlone); !opened) return opened.error();
+    return session.notice;
+  } catch (const std::bad_alloc&) {
+    return Failure{"there is not enough memory to look for an interrupted merge"};
+  }
 }
 
 Result<std::string> RecoverInterruptedRun(const Locations& where) {
