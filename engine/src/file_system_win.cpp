@@ -350,8 +350,11 @@ class WindowsFileSystem final : public FileSystem {
       return std::make_error_code(std::errc::not_a_directory);
     }
     out = reinterpret_cast<FileHandle>(handle);
+    // Kept without a closing separator, so that it is the folder part of
+    // the paths made in it (SyncFolders finds their files by it).
+    const bool closed = !folder.has_filename() && folder.has_relative_path();
     const std::lock_guard lock(mutex_);
-    folders_[out] = {folder, {}};
+    folders_[out] = {closed ? folder.parent_path() : folder, {}};
     return {};
   }
 
