@@ -431,10 +431,24 @@ class WindowsFileSystem final : public FileSystem {
     return error;
   }
 
-  // For a symbolic link DeleteFile removes the link itself.
+  // For a symbolic link DeleteFile removes the link itself; a link to a
+  // folder (a junction too) is removed as a folder is, which removes the
+  // link and leaves the folder it leads to.
   std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
     if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
-    return Remove(In(folder, name));
+    const std::filesystem::path path = In(folder, name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD folderLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & folderLink) == folderLink) {
+      bool link = false;
+      if (std::error_code error = IsLinkEntry(path, link)) return error;
+      if (link) {
+        if (!::RemoveDirectoryW(path.c_str())) return LastError();
+        FlushParent(path);
+        return {};
+      }
+    }
+    return Remove(path);
   }
 
   // Windows has no permission bits to carry over. The new name is on disk

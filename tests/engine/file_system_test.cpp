@@ -287,8 +287,8 @@ TEST_F(FileSystemTest, NamesAreMatchedByTheFileSystem) {
 // A symbolic link at `link` to `target`, if this system lets the test make
 // one (Windows needs developer mode or an administrator; Wine reports
 // success but makes none).
-bool MakeSymbolicLink(const fs::path& link, const fs::path& target) {
-  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+bool MakeSymbolicLink(const fs::path& link, const fs::path& target, DWORD flags = 0) {
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
          ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
          (::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
 }
@@ -345,6 +345,10 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
   ASSERT_FALSE(real_.RemoveIn(in.folder, "away.txt"));  // the link, not what it leads to
   EXPECT_EQ(::GetFileAttributesW((inside / "away.txt").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ReadFile(outside), "not ours\r\n");
+  ASSERT_TRUE(MakeSymbolicLink(inside / "folder.txt", "sub", SYMBOLIC_LINK_FLAG_DIRECTORY));
+  ASSERT_FALSE(real_.RemoveIn(in.folder, "folder.txt"));
+  EXPECT_EQ(::GetFileAttributesW((inside / "folder.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(fs::exists(inside / "sub" / "CL.txt"));
 }
 
 std::wstring InAnsiCodePage(const std::string& text) {
