@@ -337,12 +337,13 @@ class WindowsFileSystem final : public FileSystem {
     return error;
   }
 
-  // A handle on the folder keeps it from being removed or renamed while it
-  // is open; the operations in it go by its path.
+  // A handle on the folder that does not share deleting keeps it from being
+  // removed or renamed while it is open (nor can another name take its
+  // place); the operations in it go by its path.
   std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
     out = kNoFile;
-    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, kShareAll, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {

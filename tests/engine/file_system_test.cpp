@@ -284,6 +284,20 @@ TEST_F(FileSystemTest, NamesAreMatchedByTheFileSystem) {
   EXPECT_EQ(ReadFile(temp_.path() / "Dorvane" / "dvsymbol.txt"), "ZB\r\nCL\r\n");
 }
 
+// Files in an open folder are reached by its path, so while it is open no
+// other folder can take that path.
+TEST_F(FileSystemTest, AnOpenFolderStaysWhereItIs) {
+  const fs::path dorvane = temp_.path() / "Dorvane";
+  const fs::path elsewhere = temp_.path() / "Elsewhere";
+  fs::create_directory(dorvane);
+  FileHandle folder = kNoFile;
+  ASSERT_FALSE(real_.OpenFolder(dorvane, folder));
+  EXPECT_FALSE(::MoveFileW(dorvane.c_str(), elsewhere.c_str()));
+  EXPECT_FALSE(::RemoveDirectoryW(dorvane.c_str()));
+  real_.Close(folder);
+  EXPECT_TRUE(::MoveFileW(dorvane.c_str(), elsewhere.c_str()));
+}
+
 // A symbolic link at `link` to `target`, if this system lets the test make
 // one (Windows needs developer mode or an administrator; Wine reports
 // success but makes none).
