@@ -2,6 +2,11 @@
 //
 // Paths are used as the caller gives them: drive letters as they stand, and
 // names matched without regard to case by the file system itself.
+//
+// A link here is a symbolic link or a junction: a reparse point that stands
+// for another name. Varnick's own files are opened without following one
+// and refused when they are one; a data file is opened through its link and
+// kept only when the file it reached lies inside its folder.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -12,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "varnick/engine.h"
@@ -33,6 +39,8 @@ std::error_code LastError() { return AsErrorCode(::GetLastError()); }
 
 HANDLE Native(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 bool IsFolder(const std::filesystem::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -43,8 +51,8 @@ bool IsFolder(const std::filesystem::path& path) {
 std::error_code Open(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags,
                      FileHandle& out) {
   out = kNoFile;
-  const HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL | flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = ::GetLastError();
     if (code == ERROR_ACCESS_DENIED && IsFolder(path)) return std::make_error_code(std::errc::is_a_directory);
@@ -58,6 +66,86 @@ std::error_code Open(const std::filesystem::path& path, DWORD access, DWORD disp
   return {};
 }
 
+// A reparse point that stands for another name (a symbolic link, a
+// junction) is a link. Others (a file kept in the cloud, a deduplicated
+// file) are files the system itself stands in for.
+bool IsLink(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag);
+}
+
+// What an open handle is: its attributes and, for a reparse point, its tag.
+std::error_code AttributesOf(HANDLE file, DWORD& attributes, DWORD& tag) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!::GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof info)) return LastError();
+  attributes = info.FileAttributes;
+  tag = info.ReparseTag;
+  return {};
+}
+
+// Whether two handles are on the same file.
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// Opens the entry itself, never what a link leads to, and refuses a link
+// (FileError::IsLink). A file the system stands in for is opened again the
+// ordinary way, so that the system can give its content, and kept only if
+// that is still the same file.
+std::error_code OpenRefusingLinks(const std::filesystem::path& path, DWORD access, DWORD disposition, DWORD flags,
+                                  FileHandle& out) {
+  FileHandle entry = kNoFile;
+  if (std::error_code error = Open(path, access, disposition, flags | FILE_FLAG_OPEN_REPARSE_POINT, entry)) {
+    out = kNoFile;
+    return error;
+  }
+  DWORD attributes = 0;
+  DWORD tag = 0;
+  std::error_code error = AttributesOf(Native(entry), attributes, tag);
+  if (!error && IsLink(attributes, tag)) error = make_error_code(FileError::IsLink);
+  if (error || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (error) ::CloseHandle(Native(entry));
+    out = error ? kNoFile : entry;
+    return error;
+  }
+  error = Open(path, access, OPEN_EXISTING, flags, out);
+  if (!error && !SameFile(Native(entry), Native(out))) {
+    ::CloseHandle(Native(out));
+    out = kNoFile;
+    error = make_error_code(FileError::IsLink);  // swapped for a link meanwhile
+  }
+  ::CloseHandle(Native(entry));
+  return error;
+}
+
+// The full name of an open file or folder, every link resolved, as the
+// system's own device path (which every volume has, lettered or not).
+std::error_code FinalPath(HANDLE file, std::wstring& out) {
+  out.assign(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(file, out.data(), static_cast<DWORD>(out.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+    if (length == 0) return LastError();
+    if (length < out.size()) {
+      out.resize(length);
+      return {};
+    }
+    out.assign(length, L'\0');  // too small: `length` counts the closing NUL
+  }
+}
+
+// Whether `file` lies inside `folder`, both full names as FinalPath gives
+// them, matched without regard to case as names are.
+bool Inside(std::wstring_view file, std::wstring folder) {
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  const int length = static_cast<int>(folder.size());
+  return file.size() > folder.size() &&
+         ::CompareStringOrdinal(file.data(), length, folder.data(), length, TRUE) == CSTR_EQUAL;
+}
+
 // A name that holds a NUL can name no file (the system would cut it there).
 bool HasNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
 
@@ -65,9 +153,8 @@ bool HasNul(std::string_view name) { return name.find('\0') != std::string_view:
 // Best effort: the change itself has already been made.
 void FlushParent(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
-  const HANDLE folder = ::CreateFileW(parent.empty() ? L"." : parent.c_str(), GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE folder = ::CreateFileW(parent.empty() ? L"." : parent.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return;
   ::FlushFileBuffers(folder);
   ::CloseHandle(folder);
@@ -88,6 +175,26 @@ std::optional<std::string> NarrowName(std::wstring_view name) {
   ::WideCharToMultiByte(CP_ACP, flags, name.data(), size, narrow.data(), length, nullptr, lossyOut);
   if (lossy || narrow.empty()) return std::nullopt;
   return narrow;
+}
+
+// Whether the entry at `path` is a link; a missing entry is not one.
+std::error_code IsLinkEntry(const std::filesystem::path& path, bool& link) {
+  link = false;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? std::error_code{} : AsErrorCode(code);
+  }
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return {};
+  const HANDLE entry = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return LastError();
+  DWORD tag = 0;
+  DWORD now = 0;
+  const std::error_code error = AttributesOf(entry, now, tag);
+  ::CloseHandle(entry);
+  link = !error && IsLink(now, tag);
+  return error;
 }
 
 class WindowsFileSystem final : public FileSystem {
@@ -111,14 +218,30 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    const std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, 0, out);
-    if (!error) Written(path);
+  // A read at an offset moves the position of a handle opened for ordinary
+  // (not overlapped) use, so the position is put back.
+  std::error_code ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
+                         std::size_t& got) override {
+    got = 0;
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(Native(file), LARGE_INTEGER{}, &position, FILE_CURRENT)) return LastError();
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    std::error_code error;
+    if (::ReadFile(Native(file), buffer, want, &n, &at)) {
+      got = n;
+    } else if (::GetLastError() != ERROR_HANDLE_EOF) {
+      error = LastError();
+    }
+    if (!::SetFilePointerEx(Native(file), position, nullptr, FILE_BEGIN) && !error) error = LastError();
     return error;
   }
 
-  std::error_code OpenReplace(const std::filesystem::path& path, FileHandle& out) override {
-    const std::error_code error = Open(path, GENERIC_WRITE, CREATE_ALWAYS, 0, out);
+  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
+    const std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, 0, out);
     if (!error) Written(path);
     return error;
   }
@@ -153,86 +276,13 @@ class WindowsFileSystem final : public FileSystem {
     return ::CloseHandle(Native(file)) ? std::error_code{} : LastError();
   }
 
-  // A handle on the folder keeps it from being removed or renamed while it
-  // is open; the operations in it go by its path.
-  std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
-    out = kNoFile;
-    const HANDLE handle =
-        ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      ::CloseHandle(handle);
-      return std::make_error_code(std::errc::not_a_directory);
-    }
-    out = reinterpret_cast<FileHandle>(handle);
-    const std::lock_guard lock(mutex_);
-    folders_[out] = folder;
+  std::error_code Remove(const std::filesystem::path& path) override {
+    if (!::DeleteFileW(path.c_str())) return LastError();
+    FlushParent(path);
     return {};
   }
 
-  std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) override {
-    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
-    return Stat(In(folder, name), out);
-  }
-
-  // Append-only access: every write goes to the end of the file.
-  std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                               std::uint64_t& size) override {
-    out = kNoFile;
-    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
-    const std::filesystem::path path = In(folder, name);
-    std::error_code error = Open(path, FILE_GENERIC_WRITE & ~FILE_WRITE_DATA, OPEN_EXISTING, 0, out);
-    if (!error) error = Size(out, size);
-    if (error) {
-      if (out != kNoFile) ::CloseHandle(Native(out));
-      out = kNoFile;
-      return error;
-    }
-    Written(path);
-    return {};
-  }
-
-  std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
-    out = kNoFile;
-    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
-    return OpenNew(In(folder, name), out);
-  }
-
-  // Windows can flush a whole volume only for an administrator, so every
-  // file written or truncated in these folders since the last call is
-  // flushed on its own.
-  // The folders' entries are file system metadata, which NTFS journals.
-  std::error_code SyncFolders(std::span<const std::filesystem::path> folders) override {
-    for (const std::filesystem::path& folder : folders) {
-      if (!IsFolder(folder)) return std::make_error_code(std::errc::no_such_file_or_directory);
-    }
-    std::set<std::filesystem::path> files;
-    {
-      const std::lock_guard lock(mutex_);
-      for (auto it = unflushed_.begin(); it != unflushed_.end();) {
-        if (std::find(folders.begin(), folders.end(), it->parent_path()) != folders.end()) {
-          files.insert(*it);
-          it = unflushed_.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    }
-    for (const std::filesystem::path& path : files) {
-      FileHandle file = kNoFile;
-      std::error_code error = Open(path, GENERIC_WRITE, OPEN_EXISTING, 0, file);
-      if (error == std::errc::no_such_file_or_directory) continue;  // removed since: nothing to keep
-      if (!error) {
-        error = Sync(file);
-        Close(file);
-      }
-      if (error) return error;
-    }
-    return {};
-  }
-
+  // A link is looked at, then followed to describe what it leads to.
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
     out = {};
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -241,10 +291,32 @@ class WindowsFileSystem final : public FileSystem {
       if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
       return AsErrorCode(code);
     }
+    DWORD attributes = data.dwFileAttributes;
+    std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      if (std::error_code error = IsLinkEntry(path, out.link)) return error;
+    }
+    if (out.link) {
+      const HANDLE target = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (target == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return AsErrorCode(code);
+        out.danglingLink = true;
+        return {};
+      }
+      BY_HANDLE_FILE_INFORMATION info{};
+      const bool known = ::GetFileInformationByHandle(target, &info);
+      const std::error_code error = known ? std::error_code{} : LastError();
+      ::CloseHandle(target);
+      if (error) return error;
+      attributes = info.dwFileAttributes;
+      size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
     out.exists = true;
-    out.regular = !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
-    out.writable = !(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
-    out.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    out.regular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    out.writable = !(attributes & FILE_ATTRIBUTE_READONLY);
+    out.size = size;
     return {};
   }
 
@@ -265,49 +337,212 @@ class WindowsFileSystem final : public FileSystem {
     return error;
   }
 
-  std::error_code Truncate(const std::filesystem::path& path, std::uint64_t size) override {
-    FileHandle file = kNoFile;
-    if (std::error_code error = Open(path, GENERIC_WRITE, OPEN_EXISTING, 0, file)) return error;
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(size);
-    std::error_code error;
-    if (!::SetFilePointerEx(Native(file), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(Native(file))) {
-      error = LastError();
+  // A handle on the folder that does not share deleting keeps it from being
+  // removed or renamed while it is open (nor can another name take its
+  // place); the operations in it go by its path.
+  std::error_code OpenFolder(const std::filesystem::path& folder, FileHandle& out) override {
+    out = kNoFile;
+    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      ::CloseHandle(handle);
+      return std::make_error_code(std::errc::not_a_directory);
     }
-    Close(file);
+    out = reinterpret_cast<FileHandle>(handle);
+    // Kept without a closing separator, so that it is the folder part of
+    // the paths made in it (SyncFolders finds their files by it).
+    const bool closed = !folder.has_filename() && folder.has_relative_path();
+    const std::lock_guard lock(mutex_);
+    folders_[out] = {closed ? folder.parent_path() : folder, {}};
+    return {};
+  }
+
+  std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) override {
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    return Stat(In(folder, name), out);
+  }
+
+  std::error_code ListIn(FileHandle folder, std::vector<std::string>& names) override {
+    names.clear();
+    std::filesystem::path path;
+    if (std::error_code error = PathOf(folder, path)) return error;
+    return List(path, names);
+  }
+
+  std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) override {
+    out = kNoFile;
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    return OpenIn(folder, name, links, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, out);
+  }
+
+  // Append-only access to the data: every write goes to the end of the
+  // file. Read access too, for ReadAt.
+  std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
+                               std::uint64_t& size) override {
+    out = kNoFile;
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    const DWORD access = FILE_GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA);
+    std::error_code error = OpenIn(folder, name, Links::Beneath, access, OPEN_EXISTING, 0, out);
+    if (!error) error = Size(out, size);
+    if (error) {
+      if (out != kNoFile) ::CloseHandle(Native(out));
+      out = kNoFile;
+      return error;
+    }
+    Written(In(folder, name));
+    return {};
+  }
+
+  std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
+    out = kNoFile;
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    const std::filesystem::path path = In(folder, name);
+    const std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, out);
     if (!error) Written(path);
     return error;
   }
 
-  std::error_code Remove(const std::filesystem::path& path) override {
-    if (!::DeleteFileW(path.c_str())) return LastError();
-    FlushParent(path);
+  // Opened or created, then checked, and only then emptied: a link in the
+  // file's place is refused before anything is cut.
+  std::error_code OpenReplaceIn(FileHandle folder, std::string_view name, FileHandle& out) override {
+    out = kNoFile;
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    const std::filesystem::path path = In(folder, name);
+    if (std::error_code error = OpenRefusingLinks(path, GENERIC_WRITE, OPEN_ALWAYS, 0, out)) return error;
+    if (std::error_code error = CutTo(out, 0)) {
+      ::CloseHandle(Native(out));
+      out = kNoFile;
+      return error;
+    }
+    Written(path);
     return {};
   }
 
-  // The new name is on disk before MoveFileEx returns.
+  std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    FileHandle file = kNoFile;
+    if (std::error_code error = OpenIn(folder, name, Links::Beneath, GENERIC_WRITE, OPEN_EXISTING, 0, file)) {
+      return error;
+    }
+    const std::error_code error = CutTo(file, size);
+    ::CloseHandle(Native(file));
+    if (!error) Written(In(folder, name));
+    return error;
+  }
+
+  // For a symbolic link DeleteFile removes the link itself; a link to a
+  // folder (a junction too) is removed as a folder is, which removes the
+  // link and leaves the folder it leads to.
+  std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    const std::filesystem::path path = In(folder, name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD folderLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & folderLink) == folderLink) {
+      bool link = false;
+      if (std::error_code error = IsLinkEntry(path, link)) return error;
+      if (link) {
+        if (!::RemoveDirectoryW(path.c_str())) return LastError();
+        FlushParent(path);
+        return {};
+      }
+    }
+    return Remove(path);
+  }
+
+  // Windows has no permission bits to carry over. The new name is on disk
+  // before MoveFileEx returns; the file's unflushed writes follow it.
+  std::error_code RenameIn(FileHandle folder, std::string_view from, std::string_view to) override {
+    if (HasNul(from) || HasNul(to)) return std::make_error_code(std::errc::invalid_argument);
+    const std::filesystem::path source = In(folder, from);
+    const std::filesystem::path target = In(folder, to);
+    for (const std::filesystem::path& path : {source, target}) {
+      bool link = false;
+      if (std::error_code error = IsLinkEntry(path, link)) return error;
+      if (link) return make_error_code(FileError::IsLink);
+    }
+    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return LastError();
+    }
+    const std::lock_guard lock(mutex_);
+    if (unflushed_.erase(source)) unflushed_.insert(target);
+    return {};
+  }
+
+  // Windows can flush a whole volume only for an administrator, so every
+  // file written or truncated in these folders since the last call is
+  // flushed on its own.
+  // The folders' entries are file system metadata, which NTFS journals.
+  std::error_code SyncFolders(std::span<const FileHandle> folders) override {
+    std::vector<std::filesystem::path> paths;
+    for (const FileHandle folder : folders) {
+      if (std::error_code error = PathOf(folder, paths.emplace_back())) return error;
+    }
+    std::set<std::filesystem::path> files;
+    {
+      const std::lock_guard lock(mutex_);
+      for (auto it = unflushed_.begin(); it != unflushed_.end();) {
+        if (std::find(paths.begin(), paths.end(), it->parent_path()) != paths.end()) {
+          files.insert(*it);
+          it = unflushed_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (const std::filesystem::path& path : files) {
+      FileHandle file = kNoFile;
+      std::error_code error = Open(path, GENERIC_WRITE, OPEN_EXISTING, 0, file);
+      if (error == std::errc::no_such_file_or_directory) continue;  // removed since: nothing to keep
+      if (!error) {
+        error = Sync(file);
+        Close(file);
+      }
+      if (error) return error;
+    }
+    return {};
+  }
+
   // A file in the folder that nobody else may open while it is held, and
   // that the system removes when it is closed, however the process ends.
-  std::error_code Lock(const std::filesystem::path& folder, FileHandle& out) override {
+  // The entry itself is opened, never what a link leads to, since closing
+  // removes it: a link in its place is refused (and goes on closing).
+  std::error_code LockIn(FileHandle folder, FileHandle& out) override {
     out = kNoFile;
-    const std::filesystem::path path = folder / L"varnick-merge.lock";
+    std::filesystem::path path;
+    if (std::error_code error = PathOf(folder, path)) return error;
+    path /= L"varnick-merge.lock";
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD code = ::GetLastError();
       if (code == ERROR_SHARING_VIOLATION) return std::make_error_code(std::errc::device_or_resource_busy);
       return AsErrorCode(code);
     }
+    DWORD attributes = 0;
+    DWORD tag = 0;
+    std::error_code error = AttributesOf(file, attributes, tag);
+    if (!error && IsLink(attributes, tag)) error = make_error_code(FileError::IsLink);
+    if (error) {
+      ::CloseHandle(file);
+      return error;
+    }
     out = reinterpret_cast<FileHandle>(file);
     return {};
   }
 
-  std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    return ::MoveFileExW(from.c_str(), to.c_str(), flags) ? std::error_code{} : LastError();
-  }
+  // Windows has no small limit of open handles per process.
+  std::size_t SpareHandles() override { return std::size_t{1} << 16; }
 
  private:
+  struct Folder {
+    std::filesystem::path path;  // as the caller named it
+    std::wstring final;          // every link resolved (FinalPath), once asked for
+  };
+
   void Written(const std::filesystem::path& path) {
     const std::lock_guard lock(mutex_);
     unflushed_.insert(path);
@@ -317,12 +552,61 @@ class WindowsFileSystem final : public FileSystem {
     const std::filesystem::path file = PathFromText(name);
     const std::lock_guard lock(mutex_);
     const auto found = folders_.find(folder);
-    return found == folders_.end() ? file : found->second / file;
+    return found == folders_.end() ? file : found->second.path / file;
+  }
+
+  std::error_code PathOf(FileHandle folder, std::filesystem::path& out) {
+    const std::lock_guard lock(mutex_);
+    const auto found = folders_.find(folder);
+    if (found == folders_.end()) return std::make_error_code(std::errc::bad_file_descriptor);
+    out = found->second.path;
+    return {};
+  }
+
+  std::error_code FinalPathOf(FileHandle folder, std::wstring& out) {
+    const std::lock_guard lock(mutex_);
+    const auto found = folders_.find(folder);
+    if (found == folders_.end()) return std::make_error_code(std::errc::bad_file_descriptor);
+    if (found->second.final.empty()) {
+      if (std::error_code error = FinalPath(Native(folder), found->second.final)) return error;
+    }
+    out = found->second.final;
+    return {};
+  }
+
+  // Opens `name` in an open folder as `links` allows. Links::Beneath opens
+  // through a link, then keeps the file only if its full name, every link
+  // resolved, lies inside the folder's (FileError::LeadsOutside).
+  std::error_code OpenIn(FileHandle folder, std::string_view name, Links links, DWORD access, DWORD disposition,
+                         DWORD flags, FileHandle& out) {
+    out = kNoFile;
+    const std::filesystem::path path = In(folder, name);
+    if (links == Links::Refuse) return OpenRefusingLinks(path, access, disposition, flags, out);
+    if (std::error_code error = Open(path, access, disposition, flags, out)) return error;
+    std::wstring inside;
+    std::wstring reached;
+    std::error_code error = FinalPathOf(folder, inside);
+    if (!error) error = FinalPath(Native(out), reached);
+    if (!error && !Inside(reached, inside)) error = make_error_code(FileError::LeadsOutside);
+    if (error) {
+      ::CloseHandle(Native(out));
+      out = kNoFile;
+    }
+    return error;
+  }
+
+  static std::error_code CutTo(FileHandle file, std::uint64_t size) {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(Native(file), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(Native(file))) {
+      return LastError();
+    }
+    return {};
   }
 
   std::mutex mutex_;
-  std::set<std::filesystem::path> unflushed_;            // changed but not flushed yet
-  std::map<FileHandle, std::filesystem::path> folders_;  // open folders and their paths
+  std::set<std::filesystem::path> unflushed_;  // changed but not flushed yet
+  std::map<FileHandle, Folder> folders_;       // open folders and their paths
 };
 
 }  // namespace

@@ -284,6 +284,87 @@ TEST_F(FileSystemTest, NamesAreMatchedByTheFileSystem) {
   EXPECT_EQ(ReadFile(temp_.path() / "Dorvane" / "dvsymbol.txt"), "ZB\r\nCL\r\n");
 }
 
+// Files in an open folder are reached by its path, so while it is open no
+// other folder can take that path.
+TEST_F(FileSystemTest, AnOpenFolderStaysWhereItIs) {
+  const fs::path dorvane = temp_.path() / "Dorvane";
+  const fs::path elsewhere = temp_.path() / "Elsewhere";
+  fs::create_directory(dorvane);
+  FileHandle folder = kNoFile;
+  ASSERT_FALSE(real_.OpenFolder(dorvane, folder));
+  EXPECT_FALSE(::MoveFileW(dorvane.c_str(), elsewhere.c_str()));
+  EXPECT_FALSE(::RemoveDirectoryW(dorvane.c_str()));
+  real_.Close(folder);
+  EXPECT_TRUE(::MoveFileW(dorvane.c_str(), elsewhere.c_str()));
+}
+
+// A symbolic link at `link` to `target`, if this system lets the test make
+// one (Windows needs developer mode or an administrator; Wine reports
+// success but makes none).
+bool MakeSymbolicLink(const fs::path& link, const fs::path& target, DWORD flags = 0) {
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+         ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+         (::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Own files are never opened through a link; a data file only through one
+// that stays inside its folder, whether the link is relative or absolute.
+TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
+  const fs::path inside = temp_.path() / "Datafile";
+  const fs::path outside = temp_.path() / "outside.txt";
+  WriteFile(inside / "ZB.txt", "zb\r\n");
+  WriteFile(inside / "sub" / "CL.txt", "cl\r\n");
+  WriteFile(outside, "not ours\r\n");
+  if (!MakeSymbolicLink(inside / "relative.txt", "ZB.txt")) {
+    GTEST_SKIP() << "this system makes no symbolic link for the test";
+  }
+  ASSERT_TRUE(MakeSymbolicLink(inside / "absolute.txt", inside / "ZB.txt"));
+  ASSERT_TRUE(MakeSymbolicLink(inside / "down.txt", "sub\\CL.txt"));
+  ASSERT_TRUE(MakeSymbolicLink(inside / "up.txt", "..\\outside.txt"));
+  ASSERT_TRUE(MakeSymbolicLink(inside / "away.txt", outside));
+  ASSERT_TRUE(MakeSymbolicLink(inside / "roundabout.txt", "..\\Datafile\\ZB.txt"));
+  const InFolder in(real_, inside / "x");
+  ASSERT_FALSE(in.error);
+
+  const struct {
+    const char* name;
+    std::error_code beneath;  // as a data file
+  } cases[] = {
+      {"relative.txt", {}},
+      {"absolute.txt", {}},
+      {"down.txt", {}},
+      {"roundabout.txt", {}},
+      {"up.txt", make_error_code(FileError::LeadsOutside)},
+      {"away.txt", make_error_code(FileError::LeadsOutside)},
+  };
+  for (const auto& link : cases) {
+    SCOPED_TRACE(link.name);
+    FileHandle file = kNoFile;
+    std::uint64_t size = 0;
+    EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Refuse, file), make_error_code(FileError::IsLink));
+    EXPECT_EQ(real_.OpenReplaceIn(in.folder, link.name, file), make_error_code(FileError::IsLink));
+    EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Beneath, file), link.beneath);
+    if (file != kNoFile) real_.Close(file);
+    file = kNoFile;
+    EXPECT_EQ(real_.OpenAppendIn(in.folder, link.name, file, size), link.beneath);
+    if (file != kNoFile) real_.Close(file);
+    EXPECT_EQ(real_.TruncateIn(in.folder, link.name, 0) == std::error_code(), !link.beneath);
+    EXPECT_EQ(real_.RenameIn(in.folder, "sub", link.name), make_error_code(FileError::IsLink));
+    EXPECT_EQ(real_.RenameIn(in.folder, link.name, "moved.txt"), make_error_code(FileError::IsLink));
+    FileInfo info;
+    ASSERT_FALSE(real_.StatIn(in.folder, link.name, info));
+    EXPECT_TRUE(info.link && info.exists && info.regular);
+  }
+  EXPECT_EQ(ReadFile(outside), "not ours\r\n");
+  ASSERT_FALSE(real_.RemoveIn(in.folder, "away.txt"));  // the link, not what it leads to
+  EXPECT_EQ(::GetFileAttributesW((inside / "away.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadFile(outside), "not ours\r\n");
+  ASSERT_TRUE(MakeSymbolicLink(inside / "folder.txt", "sub", SYMBOLIC_LINK_FLAG_DIRECTORY));
+  ASSERT_FALSE(real_.RemoveIn(in.folder, "folder.txt"));
+  EXPECT_EQ(::GetFileAttributesW((inside / "folder.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(fs::exists(inside / "sub" / "CL.txt"));
+}
+
 std::wstring InAnsiCodePage(const std::string& text) {
   std::wstring wide(text.size(), L'\0');
   wide.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
