@@ -30,6 +30,14 @@ constexpr Garble kGarbles[] = {Garble::None, Garble::Junk, Garble::Torn};
 
 class PowerCutTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+#ifdef _WIN32
+    // A cut puts files back under the names the operations used; where the
+    // file system matches names whatever their case, "CL.txt" would come
+    // back for "cl.txt", and the folder would differ by that alone.
+    GTEST_SKIP() << "names are restored only where they are matched exactly";
+#endif
+  }
   PowerCutTest() {
     transit_ = testing::WriteMergeFixture(where_);
     before_ = Snapshot(where_.DorvaneFolder());
