@@ -393,6 +393,13 @@ msiexec /i "$(windows_path "$msi")" || status=$?
 [ "$status" = 0 ] || fail "msiexec /i of the installed version ended with status $status"
 check_installed "$version"
 
+echo "-- a rebuild of the same version replaces it"
+msi="$(scripts/package-windows | tail -n 1)"
+status=0
+msiexec /i "$(windows_path "$msi")" || status=$?
+[ "$status" = 0 ] || fail "msiexec /i of a rebuild ended with status $status"
+check_installed "$version"
+
 next="${version%.*}.$((${version##*.} + 1))"
 echo "-- a later version ($next) replaces it"
 msi_next="$(scripts/package-windows "$next" | tail -n 1)"
