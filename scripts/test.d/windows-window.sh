@@ -6,8 +6,9 @@
 # transit path, Help through the Windows association (WordPad), the chooser
 # on a drive that can't be listed and on drives C: and Z:, and Close; the
 # installed varnick-merge.exe; installing again (a repair), a rebuild and a
-# later version (each replaces the installed one) and removing it. Takes screenshots of both windows as Windows
-# draws them into build/windows/screenshots. Runs in a throwaway Wine prefix.
+# later version (each replaces the installed one) and removing it. Takes
+# screenshots of both windows as Windows draws them into
+# build/windows/screenshots. Runs in a throwaway Wine prefix.
 #
 # Every wait is bounded: a Wine program that hangs, or a window that never
 # shows, fails its check after a fixed time instead of holding the stage.
