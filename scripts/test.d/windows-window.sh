@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The window program built for Windows, under Wine: the window tests (Qt
-# Test, offscreen platform), then the real varnick.exe in a virtual X server
-# (Xvfb), driven with xdotool: provisioning of C:\Dorvane, a merge of a typed
+# Test, offscreen platform); the installer (scripts/package-windows) put in
+# with msiexec; then the installed varnick.exe in a virtual X server (Xvfb),
+# driven with xdotool: provisioning of C:\Dorvane, a merge of a typed
 # transit path, Help through the Windows association (WordPad), the chooser
-# on a drive that can't be listed and on drives C: and Z:, and Close. Takes
+# on a drive that can't be listed and on drives C: and Z:, and Close; the
+# installed varnick-merge.exe; installing again (a repair), a rebuild and a
+# later version (each replaces the installed one) and removing it. Takes
 # screenshots of both windows as Windows draws them into
 # build/windows/screenshots. Runs in a throwaway Wine prefix.
 #
@@ -21,7 +24,11 @@ cd "$VARNICK_ROOT"
 ensure_packages g++-mingw-w64-x86-64-posix wine wine64 fonts-wine xvfb xauth xdotool imagemagick
 
 started=$SECONDS
-scripts/build-windows
+# The installer, from the Windows build (which scripts/package-windows makes
+# first with scripts/build-windows).
+msi="$(scripts/package-windows | tail -n 1)"
+version="$(basename "$msi" -x64.msi)"
+version="${version#varnick-}"
 exe="$VARNICK_ROOT/build/windows/app/varnick.exe"
 ui_tests="$VARNICK_ROOT/build/windows/tests/ui"
 shots="$VARNICK_ROOT/build/windows/screenshots"
@@ -34,13 +41,16 @@ export LC_ALL=C.UTF-8
 unset QT_QPA_PLATFORM DISPLAY
 xvfb_pid=
 pid=
+msi_next=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  [ -z "$msi_next" ] || rm -f "$msi_next"
   timeout 30 wineserver -k >/dev/null 2>&1 || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
+drive_c="$WINEPREFIX/drive_c"
 
 # bounded (scripts/lib/common.sh): whatever runs on in the Wine prefix after
 # a bound is reached is ended by wineserver -k in the cleanup.
@@ -101,6 +111,94 @@ done
 bounded 120 wineserver -w || fail "the window tests' programs did not end (status $?)"
 end_checks
 
+echo "-- the installer: msiexec /i $(basename "$msi")"
+installed="$drive_c/Program Files/Varnick"
+built=("$VARNICK_ROOT/build/windows/app/varnick.exe" "$VARNICK_ROOT/build/windows/app/varnick-merge.exe"
+  "$VARNICK_ROOT/build/windows/msi/files/README.txt")
+# msiexec ARGS...: Wine's msiexec, quiet. Its status is Windows' modulo 256
+# (1603, a failed install, ends it with 67). winemenubuilder is off: it
+# would copy the Start menu shortcut into this machine's own menu.
+msiexec() {
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" bounded 300 wine msiexec "$@" /qn >/dev/null 2>&1
+}
+windows_path() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
+# The Start menu shortcuts named Varnick. Windows puts a per-machine
+# install's into the all-users Start menu; Wine 8 puts it into the
+# installing user's.
+shortcuts() {
+  local lnk
+  for lnk in "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Varnick.lnk" \
+    "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/Varnick.lnk; do
+    if [ -e "$lnk" ]; then printf '%s\n' "$lnk"; fi
+  done
+}
+# registered KEY NAME VALUE...: for each subkey of KEY whose value NAME is
+# Varnick, a line of its VALUEs joined by |.
+registered() {
+  local key="$1" listing
+  shift
+  listing="$(bounded 60 wine reg query "$key" /s 2>/dev/null)" || return 1
+  tr -d '\r' <<<"$listing" | awk -v names="$*" '
+    BEGIN { n = split(names, want, " ") }
+    function flush(  i, line) {
+      if (value[want[1]] == "Varnick") {
+        line = value[want[2]]
+        for (i = 3; i <= n; i++) line = line "|" value[want[i]]
+        print line
+      }
+      split("", value)
+    }
+    /^HKEY_/ { flush(); next }
+    $2 ~ /^REG_/ { v = $0; sub(/^ *[^ ]+ +REG_[A-Z_]+ */, "", v); value[$1] = v }
+    END { flush() }'
+}
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+products_key='HKLM\Software\Classes\Installer\Products'
+
+installed_files() { find "$installed" -mindepth 1 -printf '%P\n' | sort | xargs; }
+# check_installed VERSION: Varnick VERSION is installed, once: its three
+# files as built, one Start menu shortcut that starts varnick.exe with
+# Varnick's icon, and one Programs and Features entry with the version, the
+# publisher, the size (KiB) and the icon.
+check_installed() {
+  local listing='' file lnks targets entries icon size
+  if [ -d "$installed" ]; then listing="$(installed_files)"; fi
+  [ "$listing" = "README.txt varnick-merge.exe varnick.exe" ] ||
+    fail "Program Files\\Varnick holds '$listing', not the three files"
+  for file in "${built[@]}"; do
+    [ ! -e "$installed/${file##*/}" ] || cmp -s "$file" "$installed/${file##*/}" ||
+      fail "the installed ${file##*/} is not the built one"
+  done
+  mapfile -t lnks < <(shortcuts)
+  if [ "${#lnks[@]}" != 1 ]; then
+    fail "${#lnks[@]} Start menu shortcuts named Varnick, not one"
+  else
+    # The target is in the shortcut as ANSI text, the icon as UTF-16.
+    targets="$(strings -a "${lnks[0]}"; strings -a -e l "${lnks[0]}")"
+    grep -qxF 'C:\Program Files\Varnick\varnick.exe' <<<"$targets" ||
+      fail "the shortcut does not start C:\\Program Files\\Varnick\\varnick.exe"
+    grep -q '\\varnick\.ico$' <<<"$targets" || fail "the shortcut does not show Varnick's icon"
+  fi
+  size=$((($(cat "${built[@]}" | wc -c) + 1023) / 1024))
+  entries="$(registered "$uninstall_key" DisplayName DisplayVersion Publisher Size)" || fail "reg query failed"
+  [ "$entries" = "$1|Varnick|$size" ] ||
+    fail "Programs and Features lists Varnick as '${entries//$'\n'/' and '}', not '$1|Varnick|$size' (version|publisher|KiB)"
+  # Programs and Features takes an installed product's icon from here.
+  icon="$(registered "$products_key" ProductName ProductIcon)" || fail "reg query failed"
+  icon="${icon#C:\\}"
+  cmp -s "$VARNICK_ROOT/build/windows/msi/files/varnick.ico" "$drive_c/${icon//\\//}" ||
+    fail "the product's icon is '$icon', not Varnick's"
+}
+
+status=0
+msiexec /i "$(windows_path "$msi")" || status=$?
+[ "$status" = 0 ] || fail "msiexec /i ended with status $status"
+check_installed "$version"
+# The first start provisions C:\Dorvane, not the installer.
+[ ! -e "$drive_c/Dorvane" ] || fail "installing wrote C:\\Dorvane"
+bounded 120 wineserver -w || fail "the installer's programs did not end (status $?)"
+end_checks
+
 echo "-- varnick.exe in a virtual X server"
 # Drive M: is a drive whose root can't be listed, as a drive without a
 # medium is: it is a file. (Wine has no drives without a medium, and does
@@ -117,7 +215,6 @@ export DISPLAY=":$(cat "$work/display")"
 bounded 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
   fail "the frame setting was not written (status $?)"
 
-drive_c="$WINEPREFIX/drive_c"
 start="$work/start"  # the folder varnick.exe starts in, on drive Z:
 mkdir -p "$start"
 transit_row() { printf '%-4s %11s %8s %8s %8s%10s%8s%8s\r\n' "$@"; }
@@ -174,7 +271,7 @@ shot() {
 # on any other failing command); the cleanup then ends the program.
 smoke() {
   # Bounded as a whole: the program is ended after 5 minutes at the latest.
-  (cd "$start" && exec timeout -k 5 300 wine "$exe") &
+  (cd "$start" && exec timeout -k 5 300 wine "$installed/varnick.exe") &
   pid=$!
   wait_for "no window titled Varnick appeared" visible '^Varnick$' || return 0
   main="$(visible '^Varnick$' | head -n1)"
@@ -274,5 +371,52 @@ smoke() {
   [ "$status" = 0 ] || fail "the program ended with status $status"
 }
 smoke
+end_checks
+
+echo "-- the installed varnick-merge.exe, as the README's scheduled merge runs it"
+transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$drive_c/quotes/08242000.txt"
+status=0
+bounded 120 wine 'C:\Program Files\Varnick\varnick-merge.exe' --catch-up 'C:\quotes' \
+  >"$work/merge.out" 2>"$work/merge.err" || status=$?
+[ "$status" = 0 ] && [ "$(tr -d '\r' <"$work/merge.out")" = "Update completed" ] ||
+  fail "varnick-merge.exe --catch-up C:\\quotes: status $status, $(cat "$work/merge.out" "$work/merge.err")"
+holds "$drive_c/Dorvane/Datafile/ZB.txt" \
+  "$(record 08/20/2000; record 08/22/2000; record 08/23/2000; record 08/24/2000)" ||
+  fail "varnick-merge.exe did not merge 08242000.txt: ZB.txt holds $(od -c "$drive_c/Dorvane/Datafile/ZB.txt")"
+# What the rest must leave as it is, to the byte.
+cp -a "$drive_c/Dorvane" "$work/dorvane"
+
+echo "-- installing it again repairs it"
+mapfile -t lnks < <(shortcuts)
+rm -f "$installed/varnick-merge.exe" "${lnks[@]}"
+status=0
+msiexec /i "$(windows_path "$msi")" || status=$?
+[ "$status" = 0 ] || fail "msiexec /i of the installed version ended with status $status"
+check_installed "$version"
+
+echo "-- a rebuild of the same version replaces it"
+msi="$(scripts/package-windows | tail -n 1)"
+status=0
+msiexec /i "$(windows_path "$msi")" || status=$?
+[ "$status" = 0 ] || fail "msiexec /i of a rebuild ended with status $status"
+check_installed "$version"
+
+next="${version%.*}.$((${version##*.} + 1))"
+echo "-- a later version ($next) replaces it"
+msi_next="$(scripts/package-windows "$next" | tail -n 1)"
+status=0
+msiexec /i "$(windows_path "$msi_next")" || status=$?
+[ "$status" = 0 ] || fail "msiexec /i of $next ended with status $status"
+check_installed "$next"
+
+echo "-- msiexec /x removes it"
+status=0
+msiexec /x "$(windows_path "$msi_next")" || status=$?
+[ "$status" = 0 ] || fail "msiexec /x ended with status $status"
+[ ! -e "$installed" ] || fail "Program Files\\Varnick is left, with '$(installed_files)'"
+[ -z "$(shortcuts)" ] || fail "the Start menu shortcut is left"
+entries="$(registered "$uninstall_key" DisplayName DisplayVersion)" || fail "reg query failed"
+[ -z "$entries" ] || fail "Programs and Features still lists Varnick $entries"
+diff -r "$work/dorvane" "$drive_c/Dorvane" >&2 || fail "C:\\Dorvane is not as it was"
 end_checks
 echo "Window program under Wine: all checks passed ($((SECONDS - started)) s)"
