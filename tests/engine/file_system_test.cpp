@@ -204,7 +204,33 @@ TEST_F(FileSystemTest, SyncFoldersAfterAppends) {
   EXPECT_EQ(ReadFile(temp_.path() / "ZB.txt"), "a\r\n");
 }
 
-#ifndef _WIN32
+
+// A symbolic link at `link` to `target` (a folder when `folder`), if this
+// system lets the test make one (Windows needs developer mode or an
+// administrator; Wine reports success but makes none).
+bool MakeLink(const fs::path& link, fs::path target, bool folder = false) {
+  target.make_preferred();
+#ifdef _WIN32
+  const DWORD flags = (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) &&
+         ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
+         (::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+  std::error_code error;
+  folder ? fs::create_directory_symlink(target, link, error) : fs::create_symlink(target, link, error);
+  return !error;
+#endif
+}
+
+// Nothing at all has that name, not even a link.
+bool Gone(const fs::path& path) {
+#ifdef _WIN32
+  return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+#else
+  return !fs::exists(fs::symlink_status(path));
+#endif
+}
+
 // Own files are never opened through a link; a data file only through one
 // that stays inside its folder, whether the link is relative or absolute.
 TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
@@ -213,12 +239,12 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
   WriteFile(inside / "ZB.txt", "zb\r\n");
   WriteFile(inside / "sub" / "CL.txt", "cl\r\n");
   WriteFile(outside, "not ours\r\n");
-  fs::create_symlink("ZB.txt", inside / "relative.txt");
-  fs::create_symlink(inside / "ZB.txt", inside / "absolute.txt");
-  fs::create_symlink("sub/CL.txt", inside / "down.txt");
-  fs::create_symlink("../outside.txt", inside / "up.txt");
-  fs::create_symlink(outside, inside / "away.txt");
-  fs::create_symlink("../Datafile/ZB.txt", inside / "roundabout.txt");
+  if (!MakeLink(inside / "relative.txt", "ZB.txt")) GTEST_SKIP() << "this system makes no symbolic link for the test";
+  ASSERT_TRUE(MakeLink(inside / "absolute.txt", inside / "ZB.txt"));
+  ASSERT_TRUE(MakeLink(inside / "down.txt", "sub/CL.txt"));
+  ASSERT_TRUE(MakeLink(inside / "up.txt", "../outside.txt"));
+  ASSERT_TRUE(MakeLink(inside / "away.txt", outside));
+  ASSERT_TRUE(MakeLink(inside / "roundabout.txt", "../Datafile/ZB.txt"));
   const InFolder in(real_, inside / "x");
   ASSERT_FALSE(in.error);
 
@@ -246,16 +272,20 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
     if (file != kNoFile) real_.Close(file);
     EXPECT_EQ(real_.TruncateIn(in.folder, link.name, 0) == std::error_code(), !link.beneath);
     EXPECT_EQ(real_.RenameIn(in.folder, "sub", link.name), make_error_code(FileError::IsLink));
+    EXPECT_EQ(real_.RenameIn(in.folder, link.name, "moved.txt"), make_error_code(FileError::IsLink));
     FileInfo info;
     ASSERT_FALSE(real_.StatIn(in.folder, link.name, info));
-    EXPECT_TRUE(info.link && info.exists);
+    EXPECT_TRUE(info.link && info.exists && info.regular);
   }
   EXPECT_EQ(ReadFile(outside), "not ours\r\n");
   ASSERT_FALSE(real_.RemoveIn(in.folder, "away.txt"));  // the link, not what it leads to
-  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(inside / "away.txt")));
+  EXPECT_TRUE(Gone(inside / "away.txt"));
   EXPECT_EQ(ReadFile(outside), "not ours\r\n");
+  ASSERT_TRUE(MakeLink(inside / "folder.txt", "sub", true));
+  ASSERT_FALSE(real_.RemoveIn(in.folder, "folder.txt"));
+  EXPECT_TRUE(Gone(inside / "folder.txt"));
+  EXPECT_TRUE(fs::exists(inside / "sub" / "CL.txt"));
 }
-#endif
 
 #ifdef _WIN32
 // Device names open devices wherever they stand; none is taken for a file
@@ -296,73 +326,6 @@ TEST_F(FileSystemTest, AnOpenFolderStaysWhereItIs) {
   EXPECT_FALSE(::RemoveDirectoryW(dorvane.c_str()));
   real_.Close(folder);
   EXPECT_TRUE(::MoveFileW(dorvane.c_str(), elsewhere.c_str()));
-}
-
-// A symbolic link at `link` to `target`, if this system lets the test make
-// one (Windows needs developer mode or an administrator; Wine reports
-// success but makes none).
-bool MakeSymbolicLink(const fs::path& link, const fs::path& target, DWORD flags = 0) {
-  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-         ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES &&
-         (::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// Own files are never opened through a link; a data file only through one
-// that stays inside its folder, whether the link is relative or absolute.
-TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
-  const fs::path inside = temp_.path() / "Datafile";
-  const fs::path outside = temp_.path() / "outside.txt";
-  WriteFile(inside / "ZB.txt", "zb\r\n");
-  WriteFile(inside / "sub" / "CL.txt", "cl\r\n");
-  WriteFile(outside, "not ours\r\n");
-  if (!MakeSymbolicLink(inside / "relative.txt", "ZB.txt")) {
-    GTEST_SKIP() << "this system makes no symbolic link for the test";
-  }
-  ASSERT_TRUE(MakeSymbolicLink(inside / "absolute.txt", inside / "ZB.txt"));
-  ASSERT_TRUE(MakeSymbolicLink(inside / "down.txt", "sub\\CL.txt"));
-  ASSERT_TRUE(MakeSymbolicLink(inside / "up.txt", "..\\outside.txt"));
-  ASSERT_TRUE(MakeSymbolicLink(inside / "away.txt", outside));
-  ASSERT_TRUE(MakeSymbolicLink(inside / "roundabout.txt", "..\\Datafile\\ZB.txt"));
-  const InFolder in(real_, inside / "x");
-  ASSERT_FALSE(in.error);
-
-  const struct {
-    const char* name;
-    std::error_code beneath;  // as a data file
-  } cases[] = {
-      {"relative.txt", {}},
-      {"absolute.txt", {}},
-      {"down.txt", {}},
-      {"roundabout.txt", {}},
-      {"up.txt", make_error_code(FileError::LeadsOutside)},
-      {"away.txt", make_error_code(FileError::LeadsOutside)},
-  };
-  for (const auto& link : cases) {
-    SCOPED_TRACE(link.name);
-    FileHandle file = kNoFile;
-    std::uint64_t size = 0;
-    EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Refuse, file), make_error_code(FileError::IsLink));
-    EXPECT_EQ(real_.OpenReplaceIn(in.folder, link.name, file), make_error_code(FileError::IsLink));
-    EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Beneath, file), link.beneath);
-    if (file != kNoFile) real_.Close(file);
-    file = kNoFile;
-    EXPECT_EQ(real_.OpenAppendIn(in.folder, link.name, file, size), link.beneath);
-    if (file != kNoFile) real_.Close(file);
-    EXPECT_EQ(real_.TruncateIn(in.folder, link.name, 0) == std::error_code(), !link.beneath);
-    EXPECT_EQ(real_.RenameIn(in.folder, "sub", link.name), make_error_code(FileError::IsLink));
-    EXPECT_EQ(real_.RenameIn(in.folder, link.name, "moved.txt"), make_error_code(FileError::IsLink));
-    FileInfo info;
-    ASSERT_FALSE(real_.StatIn(in.folder, link.name, info));
-    EXPECT_TRUE(info.link && info.exists && info.regular);
-  }
-  EXPECT_EQ(ReadFile(outside), "not ours\r\n");
-  ASSERT_FALSE(real_.RemoveIn(in.folder, "away.txt"));  // the link, not what it leads to
-  EXPECT_EQ(::GetFileAttributesW((inside / "away.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(ReadFile(outside), "not ours\r\n");
-  ASSERT_TRUE(MakeSymbolicLink(inside / "folder.txt", "sub", SYMBOLIC_LINK_FLAG_DIRECTORY));
-  ASSERT_FALSE(real_.RemoveIn(in.folder, "folder.txt"));
-  EXPECT_EQ(::GetFileAttributesW((inside / "folder.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_TRUE(fs::exists(inside / "sub" / "CL.txt"));
 }
 
 std::wstring InAnsiCodePage(const std::string& text) {
