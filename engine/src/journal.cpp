@@ -154,10 +154,6 @@ std::string PathText(const fs::path& path) {
 
 fs::path PathFromJournal(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
-fs::path ResolveEntry(const fs::path& folder, std::string_view entry) {
-  return (folder / PathFromJournal(entry)).make_preferred();
-}
-
 std::string JournalEntry(const fs::path& relative) {
   const std::u8string bytes = relative.generic_u8string();
   return {bytes.begin(), bytes.end()};

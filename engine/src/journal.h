@@ -50,11 +50,10 @@ struct Journal {
 std::string PathText(const std::filesystem::path& path);
 std::filesystem::path PathFromJournal(std::string_view text);
 
-// A path relative to the Dorvane folder as the journal names it, and back.
+// A path relative to the Dorvane folder as the journal names it.
 std::string JournalEntry(const std::filesystem::path& relative);
 // The same for a file name given as text (see PathFromText).
 std::string JournalEntryOfName(std::string_view name);
-std::filesystem::path ResolveEntry(const std::filesystem::path& folder, std::string_view entry);
 
 std::string EncodeJournal(const Journal& journal);
 // Fails when the text is not a whole journal, or names a file that is not
