@@ -154,8 +154,8 @@ class MergeCommand {
 void DescribeOptions(CLI::App& app, Options& options) {
   app.set_help_flag("--help");
   app.set_version_flag("--version", "varnick-merge " VARNICK_VERSION);
-  app.add_option("--root", options.root);
-  CLI::Option* catchUp = app.add_option("--catch-up", options.catchUpFolder);
+  app.add_option("--root", options.root)->type_name("DIR");
+  CLI::Option* catchUp = app.add_option("--catch-up", options.catchUpFolder)->type_name("FOLDER");
   CLI::Option* again = app.add_flag("--again", options.again);
   app.add_flag("--quiet", options.quiet);
   CLI::Option* undo = app.add_flag("--undo", options.undo);
