@@ -164,7 +164,7 @@ UpdateResult MainWindow::Merge(const UpdateOptions& options) {
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
   return RunUpdate(
-      env_.where, ToEngineText(transitPath_), dateStamp_,
+      env_.where, ExpandHomeFolder(ToEngineText(transitPath_), env_.where.driveC), dateStamp_,
       [&](std::string_view text) {
         progressupdate_->setText(Shown(FromEngineText(text)));
         if (sinceRepaint.elapsed() >= kRepaintIntervalMs) {

@@ -52,4 +52,16 @@ Status ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocum
   return {};
 }
 
+Status CreateMissingDataFolder(const Locations& where) {
+  FileSystem& files = RealFileSystem();
+  FileInfo info;
+  const Result<fs::path> symbols = ResolveCaseBlind(where.SymbolFile(), files);
+  if (!symbols || files.Stat(*symbols, info) || !info.regular) return {};
+  const Result<fs::path> data = ResolveCaseBlind(where.DataFolder(), files);
+  if (!data) return data.error();
+  if (std::error_code error = files.Stat(*data, info)) return Cannot("create", *data, error);
+  if (info.exists || info.danglingLink || info.link) return {};  // whatever it is, the merge will tell
+  return EnsureFolder(data);
+}
+
 }  // namespace varnick

@@ -245,6 +245,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record + record);
   }
 
+  // "~/" typed in front of a path is the home folder, as in a shell
+  // (on Windows "~" is part of the name).
+  void aTypedTildeIsTheHomeFolder() {
+    QDir(home_->path()).mkpath("Dorvane/Datafile");
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
+    WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
+    Open();
+    Updatefilenm()->setText("~/quotes/08202000.txt");
+    Button("Update")->click();
+#ifdef _WIN32
+    QCOMPARE(Progressupdate()->text(), QString("Update file not found!"));
+#else
+    QCOMPARE(Progressupdate()->text(), QString("Update completed"));
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")),
+             QByteArray("08/20/2000,105.5,106.0312,104.25,105.9688,1520,30211\r\n"));
+#endif
+  }
+
   void failedRunsShowTheirCause() {
     Open();  // first start: an empty symbol file, no transit file
     QFile::remove(Home("Dorvane/DVSYMBOL.TXT"));

@@ -79,6 +79,12 @@ std::string TextOfPath(const std::filesystem::path& path);
 // here, which gives nullopt. Other text is a path as it stands.
 std::optional<std::filesystem::path> MapUserPath(std::string_view text, const Locations& where);
 
+// A path typed with the home folder written as in a shell: a leading "~/",
+// or a lone "~", stands for `home`; other text is returned as it is. Only
+// the user's own home is meant: "~user/" is not expanded. On Windows "~" is
+// an ordinary character of a name and nothing is expanded.
+std::string ExpandHomeFolder(std::string_view typed, const std::filesystem::path& home);
+
 // -------------------------------------------------------------- date stamp
 
 // Eight characters cut from the transit file name: of the last 12
@@ -116,6 +122,13 @@ Result<std::string> RecoverInterruptedRun(const Locations& where);
 // an empty symbol file. Never changes a file that exists. Fails when
 // something could not be created.
 Status ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument);
+
+// Creates the Datafile folder that a merge needs, when the symbol file
+// exists and nothing at all stands at the folder's name; otherwise does
+// nothing (the merge then tells what is wrong). A link in the folder's
+// place, even one to nothing, is left as it is. Fails when the folder
+// could not be created.
+Status CreateMissingDataFolder(const Locations& where);
 
 // ---------------------------------------------------------------- the run
 
