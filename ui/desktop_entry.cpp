@@ -88,7 +88,8 @@ std::optional<DesktopEntry> ReadDesktopEntry(const QString& path) {
 
 std::optional<QStringList> ExecArguments(const DesktopEntry& entry, const QString& document) {
   const std::optional<QStringList> split = SplitExec(entry.exec);
-  if (!split || split->isEmpty()) return std::nullopt;
+  // The program itself is never a field code: the document is no program.
+  if (!split || split->isEmpty() || split->first().startsWith('%')) return std::nullopt;
   QStringList arguments;
   bool tookDocument = false;
   for (const QString& argument : *split) {
@@ -100,7 +101,7 @@ std::optional<QStringList> ExecArguments(const DesktopEntry& entry, const QStrin
     // A lone code that stands for nothing leaves no empty argument behind.
     if (!expanded.isEmpty() || !argument.startsWith('%')) arguments << expanded;
   }
-  if (arguments.isEmpty() || arguments.first().isEmpty()) return std::nullopt;
+  if (arguments.first().isEmpty()) return std::nullopt;
   if (!tookDocument) arguments << document;
   return arguments;
 }
