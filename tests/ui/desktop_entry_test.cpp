@@ -1,6 +1,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 #include "ui/desktop_entry.h"
 #include "ui/key_file.h"
