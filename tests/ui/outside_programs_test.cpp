@@ -113,7 +113,7 @@ class OutsideProgramsTest : public QObject {
     QTest::newRow("opener finds nothing: $EDITOR in a terminal")
         << QStringList{"xdg-open=3", "vi=0", "xterm=0"} << "" << "vi -n" << "xterm" << "-e BIN/vi -n DOC";
     QTest::newRow("$VISUAL before $EDITOR, x-terminal-emulator first")
-        << QStringList{"vi=0", "nano=0", "gnome-terminal=0", "x-terminal-emulator=0"} << "nano" << "vi" << "x-terminal-emulator" << "-e BIN/nano DOC";
+        << QStringList{"vi=0", "nano=0", "xterm=0", "x-terminal-emulator=0"} << "nano" << "vi" << "x-terminal-emulator" << "-e BIN/nano DOC";
     QTest::newRow("gnome-terminal") << QStringList{"vi=0", "gnome-terminal=0"} << "" << "vi" << "gnome-terminal" << "-- BIN/vi DOC";
   }
   void textEditorFallbacks() {
