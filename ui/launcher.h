@@ -2,6 +2,7 @@
 // for the help and about documents, the text editor for the symbol file.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
 
@@ -16,36 +17,49 @@ struct LaunchRequest {
   bool operator==(const LaunchRequest&) const = default;
 };
 
-// The program's fixed Windows path (WordPad, Notepad) with its trailing
-// blank, to which the document path is appended directly to make the
-// command line.
-QString ClassicProgramPath(OutsideProgram program);
-QString ClassicCommandLine(const LaunchRequest& request);
+// The Windows command line: the program at its fixed short path (WordPad,
+// Notepad), one blank, and the document's path as it is, unquoted.
+struct ClassicCommand {
+  QString program;
+  QString arguments;
+};
+ClassicCommand ClassicCommandFor(const LaunchRequest& request);
 
-// Told that the document could not be shown, with what the program that
+// Told that nothing could show the document, with what a program that
 // tried said about it (may be empty).
-using LaunchFailed = std::function<void(const QString& message)>;
+using LaunchFailed = std::function<void(const QString& said)>;
+
+// What the user is told when no text editor could open the symbol file.
+QString NoTextEditorMessage(const QString& document);
 
 class Launcher {
  public:
   virtual ~Launcher() = default;
   // Starts the program without waiting for it. `failed` is called when
-  // nothing could be started, or later, from the event loop, when the
-  // program ends unsuccessfully.
+  // nothing could be started, or later, from the event loop, when what was
+  // tried ends unsuccessfully.
   virtual void Start(const LaunchRequest& request, LaunchFailed failed) = 0;
 };
 
-// On Windows: that fixed command line when the program exists, otherwise
-// the program the system associates with the document. Elsewhere: the
-// desktop's opener (xdg-open) with the document, watched until it ends: it
-// fails when no application on the desktop takes the document.
+// On Windows: the classic command line when the program exists, otherwise
+// the program the system associates with the document.
+//
+// Elsewhere, the first of these that takes the document: the applications
+// the desktop associates with its kind (plain text; RTF), started from
+// their desktop entries; the desktop's opener (`opener`, watched until it
+// ends); for text, $VISUAL or $EDITOR in a terminal. Programs, folders and
+// the user's choices are looked up in `environment`, which the programs
+// started also get. Nothing goes through a shell.
 class SystemLauncher : public Launcher {
  public:
-  explicit SystemLauncher(QString opener = QStringLiteral("xdg-open")) : opener_(std::move(opener)) {}
+  explicit SystemLauncher(QString opener = QStringLiteral("xdg-open"),
+                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+      : opener_(std::move(opener)), environment_(std::move(environment)) {}
   void Start(const LaunchRequest& request, LaunchFailed failed) override;
 
  private:
   QString opener_;
+  QProcessEnvironment environment_;
 };
 
 }  // namespace varnick::ui

@@ -11,6 +11,7 @@
 
 #include "ui/control_table.h"
 #include "ui/data_folder.h"
+#include "ui/document_viewer.h"
 #include "ui/launcher.h"
 #include "ui/merge_order_prompt.h"
 #include "ui/message_box.h"
@@ -79,15 +80,9 @@ MainWindow::MainWindow(Environment environment, QWidget* parent)
   connect(button("Update"), &QPushButton::clicked, this, &MainWindow::OnUpdate);
   connect(button("Close"), &QPushButton::clicked, this, &QWidget::close);
   connect(button("cmdSelect"), &QPushButton::clicked, this, &MainWindow::OnSelect);
-  connect(button("cmdHelp"), &QPushButton::clicked, this, [this] {
-    Open(OutsideProgram::WordProcessor, EnsureDocument(env_.where, Document::Help));
-  });
-  connect(button("cmdAbout"), &QPushButton::clicked, this, [this] {
-    Open(OutsideProgram::WordProcessor, EnsureDocument(env_.where, Document::About));
-  });
-  connect(button("cmdEdit"), &QPushButton::clicked, this, [this] {
-    Open(OutsideProgram::TextEditor, EnsureSymbolFile(env_.where));
-  });
+  connect(button("cmdHelp"), &QPushButton::clicked, this, [this] { ShowDocument(Document::Help); });
+  connect(button("cmdAbout"), &QPushButton::clicked, this, [this] { ShowDocument(Document::About); });
+  connect(button("cmdEdit"), &QPushButton::clicked, this, &MainWindow::EditSymbolFile);
   button("Update")->setFocus();
 }
 
@@ -175,10 +170,19 @@ UpdateResult MainWindow::Merge(const UpdateOptions& options) {
       options);
 }
 
-void MainWindow::Open(OutsideProgram program, const QString& document) {
-  // The opener may fail after this window is gone.
-  env_.launcher.Start({program, document}, [window = QPointer<MainWindow>(this), document](const QString& message) {
-    if (window) ShowError(window, QStringLiteral("Cannot open %1").arg(document), message);
+// The launcher may fail after this window is gone. Without an application
+// for RTF the window shows the document itself.
+void MainWindow::ShowDocument(Document document) {
+  env_.launcher.Start({OutsideProgram::WordProcessor, EnsureDocument(env_.where, document)},
+                      [window = QPointer<MainWindow>(this), document](const QString&) {
+                        if (window) ShowDocumentViewer(window, document);
+                      });
+}
+
+void MainWindow::EditSymbolFile() {
+  const QString document = EnsureSymbolFile(env_.where);
+  env_.launcher.Start({OutsideProgram::TextEditor, document}, [window = QPointer<MainWindow>(this), document](const QString& said) {
+    if (window) ShowError(window, NoTextEditorMessage(document), said);
   });
 }
 

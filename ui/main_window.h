@@ -45,7 +45,8 @@ class MainWindow : public QWidget, public TransitFileTarget {
   void OnSelect();
   void OnUpdate();
   UpdateResult Merge(const UpdateOptions& options);
-  void Open(OutsideProgram program, const QString& document);
+  void ShowDocument(Document document);
+  void EditSymbolFile();
   void ShowOutcome(const QString& text, const QString& tooltip);
 
   Environment env_;

@@ -2,11 +2,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTest>
 #include <memory>
 
 #include "transit_rows.h"
 #include "ui/data_folder.h"
+#include "ui/document_viewer.h"
 #include "ui/main_window.h"
 #include "ui/transit_file_chooser.h"
 #include "ui_test_support.h"
@@ -17,6 +19,12 @@ using namespace varnick::ui::testing;
 namespace {
 
 const QDate kFifthOfJanuary2001(2001, 1, 5);
+
+#ifdef Q_OS_WIN
+constexpr bool kIsWindows = true;
+#else
+constexpr bool kIsWindows = false;
+#endif
 
 QByteArray Row(std::string_view symbol, std::string_view p1) {
   return QByteArray::fromStdString(varnick::testing::TransitRow(symbol, p1, "106-01", "104-8", "105-31", "1520", "30211"));
@@ -380,63 +388,58 @@ class MainWindowTest : public QObject {
 
   // On Windows WordPad and Notepad are started at their fixed short (8.3)
   // paths, with the document's path after one blank.
+  void classicCommandLines_data() {
+    QTest::addColumn<int>("program");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("commandLine");
+    QTest::newRow("help") << int(OutsideProgram::WordProcessor) << "C:\\Dorvane\\Ahelpfil.rtf"
+                          << "C:\\Progra~1\\Access~1\\WordPad.exe C:\\Dorvane\\Ahelpfil.rtf";
+    QTest::newRow("symbols") << int(OutsideProgram::TextEditor) << "C:\\Dorvane\\DVSymbol.txt"
+                             << "C:\\Windows\\NotePad.exe C:\\Dorvane\\DVSymbol.txt";
+  }
   void classicCommandLines() {
-    QCOMPARE(ClassicCommandLine({OutsideProgram::WordProcessor, "C:\\Dorvane\\Ahelpfil.rtf"}),
-             QString("C:\\Progra~1\\Access~1\\WordPad.exe C:\\Dorvane\\Ahelpfil.rtf"));
-    QCOMPARE(ClassicCommandLine({OutsideProgram::TextEditor, "C:\\Dorvane\\DVSymbol.txt"}),
-             QString("C:\\Windows\\NotePad.exe C:\\Dorvane\\DVSymbol.txt"));
+    QFETCH(int, program);
+    QFETCH(QString, document);
+    QFETCH(QString, commandLine);
+    const ClassicCommand command = ClassicCommandFor({OutsideProgram(program), document});
+    QCOMPARE(command.program + ' ' + command.arguments, commandLine);
   }
 
-  void nothingToOpenTheDocumentShowsAnError() {
+  // What the program that tried said is offered behind the details button.
+  void noTextEditorShowsAnError() {
     Open();
     launcher_.works = false;
-    launcher_.message = "no application for RTF";
+    launcher_.message = "no application for text";
     MessageBoxAnswerer answerer;
-    Button("cmdHelp")->click();
+    Button("cmdEdit")->click();
     QCOMPARE(answerer.seen.size(), 1u);
     QCOMPARE(answerer.seen[0].title, QString("Error"));
-    QCOMPARE(answerer.seen[0].text, "Cannot open " + Home("Dorvane/Ahelpfil.rtf"));
-    QCOMPARE(answerer.seen[0].detail, QString("no application for RTF"));
+    QCOMPARE(answerer.seen[0].text, "No text editor is set up for plain text files. The symbol file is at " +
+                                        Home("Dorvane/DVSYMBOL.TXT") + "; install a text editor, for example " +
+                                        (kIsWindows ? "Notepad" : "mousepad or gedit") +
+                                        ", and press Edit Symbol File again.");
+    QCOMPARE(answerer.seen[0].detail, QString("no application for text"));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
-#ifndef Q_OS_WIN
-  // The desktop's opener ends unsuccessfully when no application takes the
-  // document, after the window has gone on; what it said becomes the detail.
-  // (Windows has no such opener: the launcher starts the program itself.)
-  void openerThatFailsIsReported_data() {
-    QTest::addColumn<QString>("opener");  // "<script>": one that finds no application
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("document");
-    QTest::addColumn<QString>("detail");  // part of it
-    QTest::newRow("no application") << "<script>" << "cmdAbout" << "Dorvane/Aboutfil.rtf"
-                                    << "xdg-open: no method available for opening '<home>/Dorvane/Aboutfil.rtf'";
-    QTest::newRow("no opener") << "<home>/no-such-opener" << "cmdEdit" << "Dorvane/DVSYMBOL.TXT" << "No such file";
-  }
-  void openerThatFailsIsReported() {
-    QFETCH(QString, opener);
-    QFETCH(QString, button);
-    QFETCH(QString, document);
-    QFETCH(QString, detail);
-    const QString script = Home("opener.sh");
-    WriteBytes(script, "#!/bin/sh\n"
-                       "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
-                       "exit 1\n");
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    SystemLauncher launcher(opener.replace("<script>", script).replace("<home>", home_->path()));
-    OpenWith(launcher);
+  // Without an application for RTF, Help and About show the document in the
+  // program's own window, one per document, brought forward when pressed again.
+  void noWordProcessorShowsTheBuiltInText() {
+    Open();
+    launcher_.works = false;
     MessageBoxAnswerer answerer;
-    Button(button.toLatin1())->click();
-    QTRY_COMPARE(answerer.seen.size(), 1u);
-    QCOMPARE(answerer.seen[0].title, QString("Error"));
-    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
-    QCOMPARE(answerer.seen[0].text, "Cannot open " + Home(document));
-    QVERIFY2(answerer.seen[0].detail.contains(detail.replace("<home>", home_->path())),
-             qPrintable(answerer.seen[0].detail));
+    Button("cmdHelp")->click();
+    Button("cmdAbout")->click();
+    Button("cmdHelp")->click();
+    QVERIFY(answerer.seen.empty());
+    const auto viewers = window_->findChildren<DocumentViewer*>();
+    QCOMPARE(viewers.size(), 2);
+    QCOMPARE(viewers[0]->windowTitle(), QString("Help"));
+    QCOMPARE(viewers[1]->windowTitle(), QString("About"));
+    QVERIFY(viewers[0]->isVisible() && viewers[1]->isVisible());
+    QVERIFY(viewers[1]->Text()->toPlainText().contains("Version " VARNICK_VERSION));
   }
-
-#endif
 
   void firstStartProvisionsTheDataFolder() {
     Open();
