@@ -94,10 +94,12 @@ class ControlTableTest : public QObject {
       QCOMPARE(window.minimumSize(), window.maximumSize());
     };
     check(label->fontMetrics().horizontalAdvance(label->text()));
+    if (QTest::currentTestFailed()) return;
     QFont large = window.font();
     large.setPointSizeF(2 * large.pointSizeF());
     window.setFont(large);
     check(QFontMetrics(large).horizontalAdvance(label->text()));
+    if (QTest::currentTestFailed()) return;
     label->setText("A");
     window.setFont(QFont());
     QCOMPARE(label->geometry(), QRect(0, 0, 20, 17));
