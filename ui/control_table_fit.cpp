@@ -43,7 +43,9 @@ bool ShareALine(const QRect& a, const QRect& b) { return a.top() <= b.bottom() &
 
 // Where each control goes: from left to right, each keeps its place unless a
 // control before it on its line grew or moved into it; then it moves
-// along, keeping the gap it had to that control.
+// along, keeping the gap it had to that control, and at least a
+// character's width: a form's label box may reach into the control beside
+// it when its text stops short of it.
 std::vector<QRect> Placements(const std::vector<PlacedControl>& controls) {
   std::vector<std::size_t> order(controls.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
@@ -57,7 +59,8 @@ std::vector<QRect> Placements(const std::vector<PlacedControl>& controls) {
       const QRect& before = controls[order[m]].form;
       const QRect& now = placed[order[m]];
       if (End(now) <= End(before) || !ShareALine(before, control.form)) continue;
-      left = std::max(left, End(now) + std::max(0, control.form.left() - End(before)));
+      const int spacing = controls[order[m]].widget->fontMetrics().averageCharWidth();
+      left = std::max(left, End(now) + std::max(spacing, control.form.left() - End(before)));
     }
     const int width = control.fitsCaption ? std::max(control.form.width(), CaptionWidth(*control.widget))
                                           : control.form.width();

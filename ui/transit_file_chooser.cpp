@@ -103,12 +103,12 @@ void TransitFileChooser::showEvent(QShowEvent* event) {
 // What was read when the chooser was last shown may have changed since:
 // drives come and go, files and folders are made and removed.
 void TransitFileChooser::Refresh() {
-  drvDrive_->Refresh();
   if (dirDirectory_->Reload()) {
     filFiles_->Reload();
   } else {
     MoveUpFrom(dirDirectory_->Path());
   }
+  drvDrive_->Refresh();  // after the move, so that a drive that is gone is not kept as the picked one
 }
 
 // The folder shown is gone or can't be read any more: the nearest folder

@@ -374,6 +374,19 @@ class TransitFileChooserTest : public QObject {
     QCOMPARE(Drive()->Drive(), Root());
   }
 
+  // The drive shown is unplugged while the chooser is hidden.
+  void driveThatIsGoneIsLeft() {
+    PickDrive(Folder("usb"));
+    QCOMPARE(Directories()->Path(), Folder("usb"));
+    Button("cmdCancel")->click();
+    drives_.roots.removeAll(Folder("usb"));
+    QVERIFY(QDir(Folder("usb")).removeRecursively());
+    Show();
+    QCOMPARE(Directories()->Path(), QDir::toNativeSeparators(root_->path()));
+    QCOMPARE(Drive()->Drive(), Root());
+    QCOMPARE(Drive()->Roots(), drives_.roots);
+  }
+
   void shownFolderFollowsChanges() {
     Click(Files(), "Notes.txt");
     WriteBytes(root_->filePath("quotes/08222000.txt"), "");
