@@ -36,7 +36,9 @@ if(TARGET varnick)
   # The window opens the documents through xdg-open; without it Help, About
   # and Edit Symbol File can only report that nothing opened them. On a
   # Wayland desktop Qt wants its Wayland plugin, or falls back to XWayland.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland")
+  # The windows were laid out for Liberation Sans's widths; in other fonts
+  # their captions still fit, but the windows grow.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland, fonts-liberation")
 endif()
 
 include(CPack)

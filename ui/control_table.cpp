@@ -1,5 +1,6 @@
 #include "ui/control_table.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/control_table_fit.h"
 #include "ui/directory_list.h"
+#include "ui/directory_list_label.h"
 #include "ui/drive_list.h"
 #include "ui/file_list.h"
 #include "ui/selection_keeping_line_edit.h"
@@ -30,6 +33,7 @@ QWidget* CreateControl(ControlKind kind, QWidget& form) {
   switch (kind) {
     case ControlKind::Button: return new QPushButton(&form);
     case ControlKind::Label: return new QLabel(&form);
+    case ControlKind::PathLabel: return new DirectoryPathLabel(&form);
     case ControlKind::TextBox: return new SelectionKeepingLineEdit(&form);
     case ControlKind::DriveListBox: return new DriveList(&form);
     case ControlKind::DirListBox: return new DirectoryList(&form);
@@ -89,6 +93,16 @@ void ApplyStyle(QWidget& widget, unsigned style) {
   }
 }
 
+// The family the forms were laid out for, for every window and message box
+// that sets no font of its own, at the system's size.
+void UseFormFontEverywhere() {
+  QFont font = QApplication::font();
+  if (font.families() == FormFontFamilies()) return;
+  font.setFamilies(FormFontFamilies());
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+}
+
 void SetKeyboardOrder(const Form& form, std::span<const Control> controls) {
   std::vector<const Control*> order;
   for (const Control& control : controls) order.push_back(&control);
@@ -104,6 +118,12 @@ void SetKeyboardOrder(const Form& form, std::span<const Control> controls) {
 
 }  // namespace
 
+QStringList FormFontFamilies() {
+  // MS Sans Serif itself on Windows; where it is not installed, fonts of the
+  // same width stand in first: Liberation Sans is Arial's width.
+  return {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"};
+}
+
 QWidget* Form::Find(const char* name) const {
   if (QWidget* control = controls_.value(QString::fromUtf8(name))) return control;
   throw std::logic_error("form " + name_.toStdString() + " has no control " + name);
@@ -118,29 +138,34 @@ Form BuildForm(QWidget& window, const FormTable& table) {
   window.setObjectName(table.name);
   window.setWindowTitle(table.caption);
   window.setWindowIcon(QIcon(QStringLiteral(":/icons/varnick.png")));
+  UseFormFontEverywhere();
   if (table.fontFamily) {
-    // Where the family is not installed, fonts of the same width stand in
-    // first (so no caption is cut), then the system's sans-serif.
     QFont font(table.fontFamily);
-    font.setFamilies({table.fontFamily, "Microsoft Sans Serif", "Arial", "Liberation Sans"});
+    font.setFamilies(FormFontFamilies());
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(table.pointSize);
     window.setFont(font);
   }
   const int dpiX = window.logicalDpiX();
   const int dpiY = window.logicalDpiY();
-  window.setFixedSize(TwipsToPixels(table.width, dpiX), TwipsToPixels(table.height, dpiY));
   Form form;
   form.name_ = table.name;
+  std::vector<PlacedControl> placed;
   for (const Control& control : table.controls) {
     QWidget* widget = CreateControl(control.kind, window);
     widget->setObjectName(control.name);
     SetCaption(*widget, control.caption);
     ApplyStyle(*widget, control.style);
-    widget->setGeometry(TwipsToPixels(control.left, dpiX), TwipsToPixels(control.top, dpiY),
-                        TwipsToPixels(control.width, dpiX), TwipsToPixels(control.height, dpiY));
+    const QRect where(TwipsToPixels(control.left, dpiX), TwipsToPixels(control.top, dpiY),
+                      TwipsToPixels(control.width, dpiX), TwipsToPixels(control.height, dpiY));
+    widget->setGeometry(where);
+    const bool fixedCaption = (control.kind == ControlKind::Button || control.kind == ControlKind::Label) &&
+                              *control.caption != '\0';
+    placed.push_back({widget, where, fixedCaption});
     form.controls_.insert(widget->objectName(), widget);
   }
+  KeepCaptionsFitted(window, QSize(TwipsToPixels(table.width, dpiX), TwipsToPixels(table.height, dpiY)),
+                     std::move(placed));
   SetKeyboardOrder(form, table.controls);
   return form;
 }

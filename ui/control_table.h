@@ -11,7 +11,9 @@
 
 namespace varnick::ui {
 
-enum class ControlKind { Button, Label, TextBox, DriveListBox, DirListBox, FileListBox };
+// PathLabel: a label that shows a path, with its middle left out where it
+// is longer than the label.
+enum class ControlKind { Button, Label, PathLabel, TextBox, DriveListBox, DirListBox, FileListBox };
 
 // What the "Other" column of a control table can say.
 enum ControlStyle : unsigned {
@@ -38,7 +40,7 @@ struct FormTable {
   const char* name;
   const char* caption;
   int width, height;  // client area, twips
-  const char* fontFamily;  // nullptr: the system's default dialog font
+  const char* fontFamily;  // nullptr: the program's dialog font (FormFontFamilies, the system's size)
   double pointSize;
   std::span<const Control> controls;
 };
@@ -70,8 +72,15 @@ class Form {
 
 // Creates the table's controls as children of `window`, each named as in
 // the table, places them, sets the caption, the program's icon, the fixed
-// client size, the fonts and the keyboard order.
+// client size, the fonts and the keyboard order. Captions that don't fit
+// their boxes in the font they get make room for themselves
+// (control_table_fit.h).
 [[nodiscard]] Form BuildForm(QWidget& window, const FormTable& table);
+
+// The font families the forms were laid out for, in the order they are
+// tried, before the system's sans-serif: every window and message box of the
+// program shows the first of them that is installed.
+QStringList FormFontFamilies();
 
 // Moves a top-level window so that it sits at the centre of its screen.
 void CentreOnScreen(QWidget& window);

@@ -53,9 +53,23 @@ DirectoryList::DirectoryList(QWidget* parent) : ListBox(parent) {
 bool DirectoryList::SetPath(const QString& folder) {
   const QDir dir(QDir::fromNativeSeparators(folder));
   if (!dir.exists() || !dir.isReadable()) return false;
-  const QStringList subfolders =
-      dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  Fill(dir, dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+  emit pathChanged(path_);
+  return true;
+}
 
+bool DirectoryList::Reload() {
+  const QDir dir(QDir::fromNativeSeparators(path_));
+  if (!dir.exists() || !dir.isReadable()) return false;
+  const QString selected = FolderAt(currentRow());
+  Fill(dir, dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase));
+  for (int row = 0; row < count(); ++row) {
+    if (FolderAt(row) == selected) setCurrentRow(row);
+  }
+  return true;
+}
+
+void DirectoryList::Fill(const QDir& dir, const QStringList& subfolders) {
   path_ = QDir::toNativeSeparators(dir.absolutePath());
   clear();
   const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -73,8 +87,6 @@ bool DirectoryList::SetPath(const QString& folder) {
     item->setData(kDepthRole, depth);
   }
   setCurrentRow(current);
-  emit pathChanged(path_);
-  return true;
 }
 
 QString DirectoryList::FolderAt(int row) const {

@@ -5,6 +5,8 @@
 
 #include "ui/list_box.h"
 
+class QDir;
+
 namespace varnick::ui {
 
 class DirectoryList : public ListBox {
@@ -16,6 +18,10 @@ class DirectoryList : public ListBox {
   // Moves to `folder` and raises pathChanged; false, with nothing changed,
   // when the folder can't be read.
   bool SetPath(const QString& folder);
+  // Reads the folder again, keeping the selected entry where it is still
+  // there; false, with nothing changed, when the folder can't be read (it
+  // is gone, or no folder any more).
+  bool Reload();
   // The folder that row `row` stands for.
   QString FolderAt(int row) const;
 
@@ -27,6 +33,7 @@ class DirectoryList : public ListBox {
 
  private:
   void Open(int row);
+  void Fill(const QDir& dir, const QStringList& subfolders);
   QString path_;
 };
 

@@ -20,10 +20,12 @@ class DriveList : public QComboBox {
   // currentIndexChanged when that is a different drive.
   void SetDrive(const QString& root);
 
+  // Lists the drives again; the picked drive stays picked.
+  void Refresh();
+
   void showPopup() override;
 
  private:
-  void Refresh();
   const Drives* drives_ = nullptr;
 };
 

@@ -19,9 +19,24 @@ FileList::FileList(QWidget* parent) : ListBox(parent) {
 
 void FileList::SetPath(const QString& folder) {
   path_ = folder;
+  Fill();
+}
+
+void FileList::Reload() {
+  const QString selected = SelectedFileName();
+  const QString current = currentItem() ? currentItem()->text() : QString();
+  Fill();
+  const QScopedValueRollback quiet(quiet_, true);
+  for (int row = 0; row < count(); ++row) {
+    if (item(row)->text() == current) setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    if (item(row)->text() == selected) item(row)->setSelected(true);
+  }
+}
+
+void FileList::Fill() {
   const QScopedValueRollback quiet(quiet_, true);
   clear();
-  addItems(QDir(QDir::fromNativeSeparators(folder)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+  addItems(QDir(QDir::fromNativeSeparators(path_)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
 }
 
 // Tabbing in selects the entry under the focus, so that focus and selection

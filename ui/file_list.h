@@ -12,6 +12,9 @@ class FileList : public ListBox {
 
   QString Path() const { return path_; }
   void SetPath(const QString& folder);
+  // Reads the folder again, keeping the selected file where it is still
+  // there; no file is chosen by it.
+  void Reload();
   // The selected file's name; empty when none is selected.
   QString SelectedFileName() const;
 
@@ -26,6 +29,7 @@ class FileList : public ListBox {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
+  void Fill();
   QString path_;
   bool quiet_ = false;  // the selection changes, but not by the user's choice
 };

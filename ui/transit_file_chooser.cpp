@@ -1,7 +1,6 @@
 #include "ui/transit_file_chooser.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -9,11 +8,11 @@
 
 #include "ui/control_table.h"
 #include "ui/directory_list.h"
+#include "ui/directory_list_label.h"
 #include "ui/drive_list.h"
 #include "ui/drives.h"
 #include "ui/file_list.h"
 #include "ui/message_box.h"
-#include "ui/shown_text.h"
 #include "ui/transit_file_target.h"
 
 namespace varnick::ui {
@@ -32,7 +31,7 @@ constexpr std::array kControls = {
     Control{"drvDrive",       DriveListBox,  "",             2880, 3360, 2655,  315, kPlain,          5},
     Control{"lblDrive",       Label,         "Drive:",       2880, 3120, 1215,  255, kPlain,          6},
     Control{"dirDirectory",   DirListBox,    "",             2880,  720, 2655, 2232, kPlain,          7},
-    Control{"lblDirName",     Label,         "",             2880,  360, 2655,  255, kSingleBorder,   8},
+    Control{"lblDirName",     PathLabel,     "",             2880,  360, 2655,  255, kSingleBorder,   8},
     Control{"filFiles",       FileListBox,   "",              120,  720, 2535, 2952, kPlain,          9},
 };
 
@@ -44,7 +43,7 @@ TransitFileChooser::TransitFileChooser(const Drives& drives, const QString& star
     : drives_(drives), target_(target) {
   const Form form = BuildForm(*this, kForm);
   txtFileName_ = form.Get<QLineEdit>("txtFileName");
-  lblDirName_ = form.Get<QLabel>("lblDirName");
+  lblDirName_ = form.Get<DirectoryPathLabel>("lblDirName");
   drvDrive_ = form.Get<DriveList>("drvDrive");
   dirDirectory_ = form.Get<DirectoryList>("dirDirectory");
   filFiles_ = form.Get<FileList>("filFiles");
@@ -64,7 +63,10 @@ TransitFileChooser::TransitFileChooser(const Drives& drives, const QString& star
   drvDrive_->SetDrives(drives_);
   if (!dirDirectory_->SetPath(start)) dirDirectory_->SetPath(QDir::toNativeSeparators(QDir::rootPath()));
   drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
-  lblDirName_->setText(Shown(dirDirectory_->Path()));
+  lblDirName_->SetPath(dirDirectory_->Path());
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+    if (isVisible()) Refresh();
+  });
   connect(drvDrive_, &QComboBox::currentIndexChanged, this, &TransitFileChooser::OnDriveChange);
   txtFileName_->setFocus();
   CentreOnScreen(*this);
@@ -87,8 +89,44 @@ void TransitFileChooser::OnDriveChange() {
 
 void TransitFileChooser::OnDirectoryChange(const QString& path) {
   filFiles_->SetPath(path);
-  lblDirName_->setText(Shown(path));
+  lblDirName_->SetPath(path);
   currentFolders_.insert(DriveOf(path, drvDrive_->Roots()), path);
+  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+  watcher_.addPath(QDir::fromNativeSeparators(path));
+}
+
+void TransitFileChooser::showEvent(QShowEvent* event) {
+  Refresh();
+  QDialog::showEvent(event);
+}
+
+// What was read when the chooser was last shown may have changed since:
+// drives come and go, files and folders are made and removed.
+void TransitFileChooser::Refresh() {
+  if (dirDirectory_->Reload()) {
+    filFiles_->Reload();
+  } else {
+    MoveUpFrom(dirDirectory_->Path());
+  }
+  drvDrive_->Refresh();  // after the move, so that a drive that is gone is not kept as the picked one
+}
+
+// The folder shown is gone or can't be read any more: the nearest folder
+// above it that can be read takes its place, and the drive list follows
+// it there.
+void TransitFileChooser::MoveUpFrom(const QString& gone) {
+  QString folder = QDir::fromNativeSeparators(gone);
+  for (;;) {
+    const QString parent = QDir::cleanPath(folder + QStringLiteral("/.."));
+    if (parent == folder || parent.isEmpty()) break;
+    folder = parent;
+    if (dirDirectory_->SetPath(QDir::toNativeSeparators(folder))) break;
+  }
+  if (QDir::toNativeSeparators(folder) != dirDirectory_->Path()) {
+    dirDirectory_->SetPath(QDir::toNativeSeparators(QDir::rootPath()));
+  }
+  const QSignalBlocker quiet(drvDrive_);
+  drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
 }
 
 void TransitFileChooser::OnFileClick() { txtFileName_->setText(filFiles_->SelectedFileName()); }

@@ -1,17 +1,20 @@
 // The transit file chooser (the form frmFGetFile3). The user picks a file by
 // drive, folder and name, or types a path; OK hands it to the main window. OK
-// and Cancel only hide the window, so it keeps what the user left in it.
+// and Cancel only hide the window, so it keeps what the user left in it. Its
+// lists are read again each time it is shown, and the folder it shows is
+// followed while it is open, as in any file dialog.
 #pragma once
 
 #include <QDialog>
+#include <QFileSystemWatcher>
 #include <QHash>
 
-class QLabel;
 class QLineEdit;
 
 namespace varnick::ui {
 
 class Drives;
+class DirectoryPathLabel;
 class DriveList;
 class DirectoryList;
 class FileList;
@@ -26,6 +29,9 @@ class TransitFileChooser : public QDialog {
  public slots:
   void reject() override;  // the title bar's close control cancels (Esc presses Cancel)
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void OnDriveChange();
   void OnDirectoryChange(const QString& path);
@@ -33,15 +39,18 @@ class TransitFileChooser : public QDialog {
   void OnOK();
   void OnCancel();
   QString CurrentFolderOn(const QString& drive) const;
+  void Refresh();
+  void MoveUpFrom(const QString& gone);
 
   const Drives& drives_;
   TransitFileTarget& target_;
   QLineEdit* txtFileName_ = nullptr;
-  QLabel* lblDirName_ = nullptr;
+  DirectoryPathLabel* lblDirName_ = nullptr;
   DriveList* drvDrive_ = nullptr;
   DirectoryList* dirDirectory_ = nullptr;
   FileList* filFiles_ = nullptr;
   QHash<QString, QString> currentFolders_;  // each drive's current folder
+  QFileSystemWatcher watcher_;               // the folder shown
 };
 
 }  // namespace varnick::ui

@@ -22,6 +22,10 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The fonts the windows were laid out for (Liberation Sans stands in for MS
+# Sans Serif), and Debian's default, in which the window tests check them too.
+FONT_PACKAGES=(fonts-liberation fonts-dejavu-core)
+
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libxxhash-dev unrtf)
 
 # configure_and_build DIR [cmake args...]

@@ -72,10 +72,11 @@ if [ "$with_window" -eq 1 ]; then
   for lib in libqt6widgets6 qt6-qpa-plugins; do
     [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib"
   done
-  # What opens the documents, and Qt's plugin for Wayland desktops.
+  # What opens the documents, Qt's plugin for Wayland desktops, and the
+  # fonts the windows were laid out for.
   recommends="$(dpkg-deb -f "$deb" Recommends)"
   echo "Recommends: $recommends"
-  for pkg in xdg-utils qt6-wayland; do
+  for pkg in xdg-utils qt6-wayland fonts-liberation; do
     [[ ", $recommends," == *", $pkg,"* ]] || fail "Recommends lacks $pkg"
   done
 fi

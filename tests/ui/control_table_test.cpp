@@ -67,6 +67,48 @@ class ControlTableTest : public QObject {
     QCOMPARE(thrown, failure);
     if (failure.isEmpty()) QCOMPARE(control, window.findChild<QWidget*>(name));
   }
+
+  // A caption wider than its box widens the box; what lies to its right on
+  // its line moves along, keeping its gaps (at least some room, where the
+  // box reached into its neighbour), and the window widens, keeping its
+  // margin. Other lines, tops and heights stay as the table has them. A
+  // later font change fits again from the table's places.
+  void captionsMakeRoomForThemselves() {
+    static constexpr Control kControls[] = {
+        {"lblLong", ControlKind::Label, "A caption far wider than its little box", 0, 0, 315, 255, kPlain, 0},
+        {"txtBeside", ControlKind::TextBox, "", 300, 0, 900, 285, kPlain, 1},
+        {"cmdFar", ControlKind::Button, "&Far", 1500, 0, 1200, 285, kPlain, 2},
+        {"txtBelow", ControlKind::TextBox, "", 600, 600, 2000, 285, kPlain, 3},
+    };
+    QWidget window;
+    const Form form = BuildForm(window, {"frmTest", "Test", 3000, 1200, nullptr, 0, kControls});
+    QCOMPARE(window.logicalDpiX(), 96);  // 15 twips to a pixel
+    auto* label = form.Get<QLabel>("lblLong");
+    auto* beside = form.Get<QLineEdit>("txtBeside");
+    const auto check = [&](int textWidth) {
+      QVERIFY(label->width() >= textWidth);
+      QCOMPARE(label->geometry(), QRect(0, 0, label->width(), 17));
+      const int gap = beside->x() - label->width();
+      QVERIFY2(gap > 0 && gap < 20, qPrintable(QString::number(gap)));
+      QCOMPARE(beside->geometry(), QRect(label->width() + gap, 0, 60, 19));
+      QCOMPARE(form.Get<QPushButton>("cmdFar")->geometry(), QRect(beside->x() + 80, 0, 80, 19));
+      QCOMPARE(form.Get<QLineEdit>("txtBelow")->geometry(), QRect(40, 40, 133, 19));
+      QCOMPARE(window.size(), QSize(beside->x() + 180, 80));
+      QCOMPARE(window.minimumSize(), window.maximumSize());
+    };
+    check(label->fontMetrics().horizontalAdvance(label->text()));
+    if (QTest::currentTestFailed()) return;
+    QFont large = window.font();
+    large.setPointSizeF(2 * large.pointSizeF());
+    window.setFont(large);
+    check(QFontMetrics(large).horizontalAdvance(label->text()));
+    if (QTest::currentTestFailed()) return;
+    label->setText("A");
+    window.setFont(QFont());
+    QCOMPARE(label->geometry(), QRect(0, 0, 21, 17));
+    QCOMPARE(beside->geometry(), QRect(20, 0, 60, 19));
+    QCOMPARE(window.size(), QSize(200, 80));
+  }
 };
 
 QTEST_MAIN(ControlTableTest)

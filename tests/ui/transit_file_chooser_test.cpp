@@ -5,7 +5,13 @@
 #include <QTest>
 #include <memory>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "ui/directory_list.h"
+#include "ui/directory_list_label.h"
 #include "ui/drive_list.h"
 #include "ui/file_list.h"
 #include "ui/transit_file_chooser.h"
@@ -45,7 +51,7 @@ class TransitFileChooserTest : public QObject {
  private:
   QString Folder(const QString& relative) const { return QDir::toNativeSeparators(root_->filePath(relative)); }
   QLineEdit* FileName() const { return chooser_->findChild<QLineEdit*>("txtFileName"); }
-  QLabel* DirName() const { return chooser_->findChild<QLabel*>("lblDirName"); }
+  DirectoryPathLabel* DirName() const { return chooser_->findChild<DirectoryPathLabel*>("lblDirName"); }
   DriveList* Drive() const { return chooser_->findChild<DriveList*>("drvDrive"); }
   DirectoryList* Directories() const { return chooser_->findChild<DirectoryList*>("dirDirectory"); }
   FileList* Files() const { return chooser_->findChild<FileList*>("filFiles"); }
@@ -336,6 +342,113 @@ class TransitFileChooserTest : public QObject {
     OpenFolder("archive");
     QCOMPARE(FileName()->text(), QString("08212000.txt"));
     QCOMPARE(Files()->SelectedFileName(), QString());
+  }
+
+  // What changed while the chooser was hidden shows when it is shown
+  // again; what the user picked stays picked where it is still there.
+  void listsAreReadAgainWhenShown_data() {
+    QTest::addColumn<QString>("removed");  // besides the changes every row makes
+    QTest::addColumn<QString>("selected");  // afterwards
+    QTest::newRow("picked file still there") << "" << "08202000.txt";
+    QTest::newRow("picked file removed") << "08202000.txt" << "";
+  }
+  void listsAreReadAgainWhenShown() {
+    QFETCH(QString, removed);
+    QFETCH(QString, selected);
+    Click(Files(), "08202000.txt");
+    FileName()->setFocus();  // a list that gets the focus back selects an entry of its own
+    Button("cmdCancel")->click();
+    WriteBytes(root_->filePath("quotes/08222000.txt"), "");
+    QVERIFY(QDir(root_->path()).mkpath("quotes/new"));
+    QVERIFY(QFile::remove(root_->filePath("quotes/Notes.txt")));
+    if (!removed.isEmpty()) QVERIFY(QFile::remove(root_->filePath("quotes/" + removed)));
+    drives_.roots << Absolute("media/stick");
+    Show();
+    QStringList files = {"08202000.txt", "08212000.txt", "08222000.txt"};
+    files.removeAll(removed);
+    QCOMPARE(Texts(Files()), files);
+    QCOMPARE(Texts(Directories()).mid(Texts(Directories()).indexOf("quotes")), QStringList({"quotes", "archive", "new"}));
+    QCOMPARE(Files()->SelectedFileName(), selected);
+    QCOMPARE(FileName()->text(), QString("08202000.txt"));  // what the box holds is the user's
+    QCOMPARE(Drive()->Roots(), drives_.roots);
+    QCOMPARE(Drive()->Drive(), Root());
+  }
+
+  // The drive shown is unplugged while the chooser is hidden.
+  void driveThatIsGoneIsLeft() {
+    PickDrive(Folder("usb"));
+    QCOMPARE(Directories()->Path(), Folder("usb"));
+    Button("cmdCancel")->click();
+    drives_.roots.removeAll(Folder("usb"));
+    QVERIFY(QDir(Folder("usb")).removeRecursively());
+    Show();
+    QCOMPARE(Directories()->Path(), QDir::toNativeSeparators(root_->path()));
+    QCOMPARE(Drive()->Drive(), Root());
+    QCOMPARE(Drive()->Roots(), drives_.roots);
+  }
+
+  void shownFolderFollowsChanges() {
+    Click(Files(), "Notes.txt");
+    WriteBytes(root_->filePath("quotes/08222000.txt"), "");
+    QVERIFY(QDir(root_->path()).mkpath("quotes/new"));
+    QTRY_COMPARE(Texts(Files()), QStringList({"08202000.txt", "08212000.txt", "08222000.txt", "Notes.txt"}));
+    QTRY_COMPARE(Texts(Directories()).last(), QString("new"));
+    QCOMPARE(Files()->SelectedFileName(), QString("Notes.txt"));
+    QCOMPARE(Directories()->currentItem()->text(), QString("quotes"));
+  }
+
+  // The folder shown stops being a folder that can be read: the chooser
+  // moves up to the nearest one that can, and goes on working.
+  void shownFolderGone_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removed") << "removed";
+#ifndef Q_OS_WIN
+    QTest::newRow("replaced by a FIFO") << "fifo";
+    QTest::newRow("made unreadable") << "unreadable";
+#endif
+  }
+  void shownFolderGone() {
+    QFETCH(QString, how);
+    OpenFolder("archive");
+    const QString archive = root_->filePath("quotes/archive");
+    QVERIFY(QDir(archive).removeRecursively());
+#ifndef Q_OS_WIN
+    if (how == "fifo") QCOMPARE(mkfifo(archive.toLocal8Bit().constData(), 0600), 0);
+    if (how == "unreadable") {
+      if (geteuid() == 0) QSKIP("root reads every folder");
+      QVERIFY(QDir().mkdir(archive));
+      OpenFolder("archive");
+      QCOMPARE(chmod(archive.toLocal8Bit().constData(), 0), 0);
+    }
+#endif
+    QTRY_COMPARE(Directories()->Path(), Folder("quotes"));
+    QCOMPARE(DirName()->text(), Folder("quotes"));
+    QCOMPARE(Files()->Path(), Folder("quotes"));
+    QCOMPARE(Drive()->Drive(), Root());
+    Click(Files(), "Notes.txt");
+    Button("cmdOK")->click();
+    QCOMPARE(main_.written, QStringList({Folder("quotes/Notes.txt")}));
+  }
+
+  // A path longer than its label loses its middle, not its end.
+  void longPathIsShortenedInTheMiddle() {
+    const QString deep = "a folder whose name alone is wider than the label/and the folder inside it";
+    QVERIFY(QDir(root_->path()).mkpath("quotes/" + deep));
+    QTRY_VERIFY(Texts(Directories()).contains("a folder whose name alone is wider than the label"));
+    OpenFolder("a folder whose name alone is wider than the label");
+    OpenFolder("and the folder inside it");
+    const QString path = Folder("quotes/" + deep);
+    QCOMPARE(DirName()->text(), path);
+    QCOMPARE(DirName()->toolTip(), path);
+    const QString shown = DirName()->ShownText();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(path.left(2)) && shown.endsWith("inside it"), qPrintable(shown));
+    QVERIFY(DirName()->fontMetrics().horizontalAdvance(shown) < DirName()->contentsRect().width());
+    DirName()->resize(DirName()->fontMetrics().horizontalAdvance(path) + 40, DirName()->height());
+    QCOMPARE(DirName()->ShownText(), path);
+    OpenFolder("quotes");
+    QCOMPARE(DirName()->ShownText(), Folder("quotes"));
+    QCOMPARE(DirName()->toolTip(), Folder("quotes"));
   }
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -44,6 +45,7 @@ struct SeenBox {
   QString detail;
   QMessageBox::Icon icon;
   QMessageBox::StandardButtons buttons;
+  QString family;  // of the font the box shows its text in
 };
 
 // Answers every modal message box that appears while it lives by pressing
@@ -56,7 +58,8 @@ class MessageBoxAnswerer {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || box == answered_) return;
       answered_ = box;
-      seen.push_back({box->windowTitle(), box->text(), box->detailedText(), box->icon(), box->standardButtons()});
+      seen.push_back({box->windowTitle(), box->text(), box->detailedText(), box->icon(), box->standardButtons(),
+                      QFontInfo(box->font()).family()});
       box->button(QMessageBox::Ok)->click();
     });
     timer_.start();
