@@ -120,8 +120,10 @@ void SetKeyboardOrder(const Form& form, std::span<const Control> controls) {
 
 QStringList FormFontFamilies() {
   // MS Sans Serif itself on Windows; where it is not installed, fonts of the
-  // same width stand in first: Liberation Sans is Arial's width.
-  return {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans"};
+  // same width stand in first: Liberation Sans is Arial's width. Without
+  // them, DejaVu Sans (Debian's default) rather than whatever fontconfig
+  // falls back to, which may be a serif face; the captions grow to fit it.
+  return {"MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans", "DejaVu Sans", "sans-serif"};
 }
 
 QWidget* Form::Find(const char* name) const {
