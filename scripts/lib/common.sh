@@ -44,8 +44,6 @@ end_checks() {
   fi
 }
 
-# require_built FILE...: ends the stage, naming what is missing, unless
-# every FILE has been built (the debug build of scripts/test, for the stages).
 # bounded SECONDS COMMAND...: runs COMMAND, ended (status 124) when it takes
 # longer than SECONDS, so that a program that hangs (under Wine, say) fails
 # its stage instead of holding it.
@@ -54,6 +52,8 @@ bounded() {
   timeout -k 5 "$seconds" "$@"
 }
 
+# require_built FILE...: ends the stage, naming what is missing, unless
+# every FILE has been built (the debug build of scripts/test, for the stages).
 require_built() {
   local file
   for file in "$@"; do
