@@ -10,7 +10,8 @@ as_root() {
 }
 
 # ensure_packages PKG...: installs the Debian packages that are not installed
-# yet; refreshes the package lists only when something is missing.
+# yet; refreshes the package lists only when something is missing, and once
+# for this script and the ones it starts.
 ensure_packages() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -18,7 +19,10 @@ ensure_packages() {
   done
   [ "${#missing[@]}" -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  as_root apt-get update -qq
+  if [ -z "${VARNICK_APT_LISTS_FRESH:-}" ]; then
+    as_root apt-get update -qq
+    export VARNICK_APT_LISTS_FRESH=1
+  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
