@@ -10,7 +10,8 @@ as_root() {
 }
 
 # ensure_packages PKG...: installs the Debian packages that are not installed
-# yet; refreshes the package lists only when something is missing.
+# yet; refreshes the package lists only when something is missing, and once
+# for this script and the ones it starts.
 ensure_packages() {
   local missing=() pkg
   for pkg in "$@"; do
@@ -18,7 +19,10 @@ ensure_packages() {
   done
   [ "${#missing[@]}" -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  as_root apt-get update -qq
+  if [ -z "${VARNICK_APT_LISTS_FRESH:-}" ]; then
+    as_root apt-get update -qq
+    export VARNICK_APT_LISTS_FRESH=1
+  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
@@ -48,8 +52,6 @@ end_checks() {
   fi
 }
 
-# require_built FILE...: ends the stage, naming what is missing, unless
-# every FILE has been built (the debug build of scripts/test, for the stages).
 # bounded SECONDS COMMAND...: runs COMMAND, ended (status 124) when it takes
 # longer than SECONDS, so that a program that hangs (under Wine, say) fails
 # its stage instead of holding it.
@@ -58,6 +60,8 @@ bounded() {
   timeout -k 5 "$seconds" "$@"
 }
 
+# require_built FILE...: ends the stage, naming what is missing, unless
+# every FILE has been built (the debug build of scripts/test, for the stages).
 require_built() {
   local file
   for file in "$@"; do

@@ -14,6 +14,9 @@
 # shows, fails its check after a fixed time instead of holding the stage.
 set -Eeuo pipefail
 source "$(dirname "$0")/../lib/common.sh"
+source "$(dirname "$0")/../lib/wine.sh"
+source "$(dirname "$0")/../lib/x11.sh"
+source "$(dirname "$0")/../lib/transit.sh"
 # A command that fails outside a check ends the stage; say which.
 trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 cd "$VARNICK_ROOT"
@@ -36,17 +39,15 @@ require_built "$exe"
 rm -rf "$shots"  # only this run's pictures
 
 work="$(mktemp -d)"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export LC_ALL=C.UTF-8
+use_wine_prefix "$work"
 unset QT_QPA_PLATFORM DISPLAY
-xvfb_pid=
 pid=
 msi_next=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
   [ -z "$msi_next" ] || rm -f "$msi_next"
-  timeout 30 wineserver -k >/dev/null 2>&1 || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  stop_wine
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -69,8 +70,7 @@ subsystem="$(awk '/^Subsystem/ {print $2}' <<<"$headers")"
 echo "   $(du -h "$exe" | cut -f1), imports $dlls"
 
 echo "-- preparing a Wine prefix"
-bounded 300 wineboot --init >/dev/null 2>&1 || fail "wineboot did not prepare the prefix (status $?)"
-bounded 120 wineserver -w || fail "the prefix's programs did not end (status $?)"
+init_wine_prefix
 # Wine's own fonts (fonts-wine: MS Sans Serif, Tahoma, Marlett for the frame
 # buttons) are not given to programs by Debian's Wine 8 unless they are in
 # the prefix's font folder, as a Windows system has them. Without them a
@@ -121,7 +121,6 @@ built=("$VARNICK_ROOT/build/windows/app/varnick.exe" "$VARNICK_ROOT/build/window
 msiexec() {
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" bounded 300 wine msiexec "$@" /qn >/dev/null 2>&1
 }
-windows_path() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
 # The Start menu shortcuts named Varnick. Windows puts a per-machine
 # install's into the all-users Start menu; Wine 8 puts it into the
 # installing user's.
@@ -206,46 +205,19 @@ echo "-- varnick.exe in a virtual X server"
 # program runs: Wine's mount manager reads the drive letters when it starts,
 # and a letter added later is not listed to programs.
 ln -s /etc/hostname "$WINEPREFIX/dosdevices/m:"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { fail "Xvfb did not start within 10 s"; end_checks; }
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work"
 # Windows draws the window frames itself, as on a Windows desktop.
 bounded 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1 ||
   fail "the frame setting was not written (status $?)"
 
 start="$work/start"  # the folder varnick.exe starts in, on drive Z:
 mkdir -p "$start"
-transit_row() { printf '%-4s %11s %8s %8s %8s%10s%8s%8s\r\n' "$@"; }
 record() { printf '%s,105.5,106.0312,104.25,105.9688,1520,30211\r\n' "$1"; }
 
-# until_ok COMMAND...: retries COMMAND for up to 20 seconds; returns 1 when
-# it never succeeds. wait_for WHAT COMMAND...: the same, failing with WHAT.
-until_ok() {
-  for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.2; done
-  return 1
-}
-wait_for() {
-  local what="$1"; shift
-  until_ok "$@" && return 0
-  fail "$what"
-  return 1
-}
-x() { bounded 10 xdotool "$@"; }
-# The windows titled TITLE (an anchored pattern) that are shown.
-visible() { x search --onlyvisible --name "$1"; }
-hidden() { ! visible "$1"; }
 holds() { [ -f "$1" ] && [ "$(cat "$1")" = "$2" ]; }
-# keys WINDOW KEY...: gives WINDOW the keyboard focus and presses the keys.
-keys() {
-  local window="$1"; shift
-  x windowfocus "$window" && sleep 0.3 && x key --delay 100 "$@"
-}
-# click WINDOW X Y: clicks at X,Y in WINDOW. Windows' frame, drawn inside
-# the X window, moves the client area by its border (3 pixels) and caption
-# (22); the forms' controls are at fixed places (twips at 96 DPI).
-click() { x mousemove --window "$1" "$2" "$3" click 1; }
+# Windows' frame, drawn inside the X window, moves the client area by its
+# border (3 pixels) and caption (22); the forms' controls are at fixed
+# places (twips at 96 DPI).
 click_select() { click "$main" 331 169; }        # the Select button
 click_drive_list() { click "$chooser" 290 260; } # opens the drives' list
 # pick_drive LETTER: picks the drive from the chooser's drive list, as a
@@ -253,30 +225,22 @@ click_drive_list() { click "$chooser" 290 260; } # opens the drives' list
 pick_drive() {
   click_drive_list && sleep 0.5 && x key --delay 100 "$1" Return
 }
-# shot NAME WINDOW: the screen's picture of WINDOW, frame included.
-shot() {
-  local geometry x_ y_ width height
-  geometry="$(x getwindowgeometry --shell "$2")" || { fail "no geometry for the screenshot $1"; return 0; }
-  x_="$(sed -n 's/^X=//p' <<<"$geometry")"
-  y_="$(sed -n 's/^Y=//p' <<<"$geometry")"
-  width="$(sed -n 's/^WIDTH=//p' <<<"$geometry")"
-  height="$(sed -n 's/^HEIGHT=//p' <<<"$geometry")"
-  mkdir -p "$shots"
-  bounded 30 import -window root -crop "${width}x${height}+${x_}+${y_}" +repage "$shots/$1.png" ||
-    fail "the screenshot $1 was not taken"
-}
+# The driven run, one scenario after another, each starting where the one
+# before left the program. A failed check that the scenarios after it can't
+# do without stops the run: the scenario calls stuck and returns (with 0, so
+# that the failure is counted and set -e still ends the stage on any other
+# failing command); the cleanup then ends the program.
+stuck=
+stuck() { stuck=1; }
 
-# The driven run. A failed check that the steps after it can't do without
-# ends it (return 0: the failure is counted, and set -e still ends the stage
-# on any other failing command); the cleanup then ends the program.
-smoke() {
+smoke_start() {
   # Bounded as a whole: the program is ended after 5 minutes at the latest.
   (cd "$start" && exec timeout -k 5 300 wine "$installed/varnick.exe") &
   pid=$!
-  wait_for "no window titled Varnick appeared" visible '^Varnick$' || return 0
+  wait_for "no window titled Varnick appeared" visible '^Varnick$' || { stuck; return; }
   main="$(visible '^Varnick$' | head -n1)"
   for file in Datafile Ahelpfil.rtf Aboutfil.rtf DVSYMBOL.TXT; do
-    wait_for "C:\\Dorvane\\$file was not provisioned" test -e "$drive_c/Dorvane/$file" || return 0
+    wait_for "C:\\Dorvane\\$file was not provisioned" test -e "$drive_c/Dorvane/$file" || { stuck; return; }
   done
   [ ! -e "$drive_c/Dorvane/lastupd.txt" ] || fail "a last-update file was created"
 
@@ -287,7 +251,9 @@ smoke() {
   transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$start/08232000.txt"
   printf 'x\r\n' >"$drive_c/zz-other.txt"
   printf 'x\r\n' >"$start/zz-other.txt"
+}
 
+smoke_typed_path() {
   echo "   a typed transit path, Alt+U"
   # The Update button has the focus; the next in the keyboard order is the
   # text box, which selects its text when tabbed into.
@@ -295,10 +261,11 @@ smoke() {
   x type --delay 50 'C:\quotes\08202000.txt'
   keys "$main" alt+u
   until_ok holds "$drive_c/Dorvane/Datafile/ZB.txt" "$(record 08/20/2000)" ||
-    { fail "Alt+U did not merge C:\\quotes\\08202000.txt: ZB.txt holds $(cat "$drive_c/Dorvane/Datafile/ZB.txt" 2>&1)"; return 0; }
-  wait_for "lastupd.txt does not name 08202000.txt" holds "$drive_c/Dorvane/lastupd.txt" $'08202000.txt\r' || return 0
+    { fail "Alt+U did not merge C:\\quotes\\08202000.txt: ZB.txt holds $(cat "$drive_c/Dorvane/Datafile/ZB.txt" 2>&1)"; stuck; return; }
+  wait_for "lastupd.txt does not name 08202000.txt" holds "$drive_c/Dorvane/lastupd.txt" $'08202000.txt\r' ||
+    { stuck; return; }
   sleep 0.5
-  shot main-window-windows "$main"
+  shot "$shots/main-window-windows.png" "$main"
   # The text box shows the typed path: dark pixels inside its border (the
   # box is at 104,136 in the client area, 193 by 25; a lone text cursor
   # has about 15).
@@ -306,7 +273,9 @@ smoke() {
   dark="$(bounded 30 convert "$shots/main-window-windows.png" -crop 184x17+111+162 +repage \
     -colorspace Gray -threshold 50% -format '%[fx:round((1-mean)*w*h)]' info:)"
   [ "$dark" -gt 60 ] || fail "the Update file box shows no text ($dark dark pixels)"
+}
 
+smoke_help() {
   echo "   Help opens Ahelpfil.rtf in WordPad"
   keys "$main" alt+h
   local wordpad
@@ -318,59 +287,72 @@ smoke() {
     keys "$wordpad" alt+F4
     wait_for "WordPad did not close" bash -c "! timeout 10 xdotool search --onlyvisible --name '[Ww]ord[Pp]ad'" || :
   fi
+}
 
+smoke_drive_error() {
   echo "   the chooser: drive M: can't be listed"
   click_select
-  wait_for "Select did not open the chooser" visible '^Select Transit file$' || return 0
+  wait_for "Select did not open the chooser" visible '^Select Transit file$' || { stuck; return; }
   chooser="$(visible '^Select Transit file$' | head -n1)"
-  hidden '^Error$' || { fail "an error box was shown before drive M: was picked"; return 0; }
+  hidden '^Error$' || { fail "an error box was shown before drive M: was picked"; stuck; return; }
   pick_drive m
   if ! wait_for "drive M: gave no \"Drive error!\" box" visible '^Error$'; then
-    shot drive-m-failed "$chooser"
+    shot "$shots/drive-m-failed.png" "$chooser"
   else
-    shot drive-error-windows "$(visible '^Error$' | head -n1)"
+    shot "$shots/drive-error-windows.png" "$(visible '^Error$' | head -n1)"
     keys "$(visible '^Error$' | head -n1)" Return
-    wait_for "the error box did not close" hidden '^Error$' || return 0
+    wait_for "the error box did not close" hidden '^Error$' || { stuck; return; }
   fi
+}
 
+smoke_chooser_on_c() {
   echo "   the chooser on drive C:"
   pick_drive c
   sleep 1
-  shot chooser-windows "$chooser"
+  shot "$shots/chooser-windows.png" "$chooser"
   # The focus is on the drive list. Into the file list (its first file is
   # selected), another file, back to the first, which names it; Enter is OK.
   keys "$chooser" Tab Tab End Home Return
-  wait_for "OK did not hide the chooser" hidden '^Select Transit file$' || return 0
+  wait_for "OK did not hide the chooser" hidden '^Select Transit file$' || { stuck; return; }
   keys "$main" alt+u
   wait_for "the chooser on drive C: did not give C:\\08222000.txt" \
-    holds "$drive_c/Dorvane/lastupd.txt" $'08222000.txt\r' || return 0
+    holds "$drive_c/Dorvane/lastupd.txt" $'08222000.txt\r' || stuck
+}
 
+smoke_chooser_on_z() {
   echo "   the chooser again: drive Z:, at the start folder"
   click_select
-  wait_for "Select did not open the chooser again" visible '^Select Transit file$' || return 0
+  wait_for "Select did not open the chooser again" visible '^Select Transit file$' || { stuck; return; }
   chooser="$(visible '^Select Transit file$' | head -n1)"
   pick_drive z
   keys "$chooser" Tab Tab End Home Return
-  wait_for "OK did not hide the chooser" hidden '^Select Transit file$' || return 0
+  wait_for "OK did not hide the chooser" hidden '^Select Transit file$' || { stuck; return; }
   keys "$main" alt+u
   wait_for "the chooser on drive Z: did not give the start folder's 08232000.txt" \
     holds "$drive_c/Dorvane/lastupd.txt" $'08232000.txt\r' || :
   holds "$drive_c/Dorvane/Datafile/ZB.txt" "$(record 08/20/2000; record 08/22/2000; record 08/23/2000)" ||
     fail "ZB.txt holds $(od -c "$drive_c/Dorvane/Datafile/ZB.txt")"
+}
 
+smoke_close() {
   echo "   Alt+C ends the program"
   keys "$main" alt+c
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     fail "Alt+C did not end the program within 10 s"
-    return 0
+    stuck
+    return
   fi
   local status=0
   wait "$pid" || status=$?
   pid=
   [ "$status" = 0 ] || fail "the program ended with status $status"
 }
-smoke
+
+for scenario in start typed_path help drive_error chooser_on_c chooser_on_z close; do
+  "smoke_$scenario"
+  [ -z "$stuck" ] || break
+done
 end_checks
 
 echo "-- the installed varnick-merge.exe, as the README's scheduled merge runs it"

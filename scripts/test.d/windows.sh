@@ -6,6 +6,8 @@
 # Wine prefix.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
+source "$(dirname "$0")/../lib/wine.sh"
+source "$(dirname "$0")/../lib/transit.sh"
 cd "$VARNICK_ROOT"
 
 # Never skipped: a machine that can't install these fails the stage.
@@ -22,21 +24,15 @@ configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug -DVARNICK_WERROR=ON >/d
 linux_merge=build/debug/app/varnick-merge
 
 work="$(mktemp -d)"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine stores Windows names in the locale's character set: UTF-8 holds them all.
-export LC_ALL=C.UTF-8
+use_wine_prefix "$work"
 cleanup() {
-  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  stop_wine
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A folder as Wine sees it: drive Z: is the root of this machine.
-windows_path() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
-
 echo "-- preparing a Wine prefix"
-bounded 300 wineboot --init >/dev/null 2>&1
-bounded 120 wineserver -w
+init_wine_prefix
 
 # Every Wine program is bounded: one that hangs fails the stage.
 echo "-- engine tests under Wine"
@@ -55,8 +51,6 @@ for exe in "$merge_exe" "$tests_dir/engine_tests.exe"; do
     *libstdc++* | *libgcc* | *libwinpthread*) fail "$exe needs the DLLs $dlls" ;;
   esac
 done
-
-transit_row() { printf '%-4s %11s %8s %8s %8s%10s%8s%8s\r\n' "$@"; }
 
 # run_merge OUT PROGRAM ARGS...: runs one merge, keeping its output in
 # OUT.stdout and OUT.stderr (Windows line ends as Linux ones) and its exit
