@@ -82,6 +82,7 @@ std::optional<DesktopEntry> ReadDesktopEntry(const QString& path) {
       .exec = keys->Value(kGroup, QStringLiteral("Exec")),
       .tryExec = keys->Value(kGroup, QStringLiteral("TryExec")),
       .hidden = keys->Value(kGroup, QStringLiteral("Hidden")) == QLatin1String("true"),
+      .terminal = keys->Value(kGroup, QStringLiteral("Terminal")) == QLatin1String("true"),
       .application = type.isEmpty() || type == QLatin1String("Application"),
   };
 }

@@ -16,6 +16,7 @@ struct DesktopEntry {
   QString exec;
   QString tryExec;
   bool hidden = false;
+  bool terminal = false;  // a program for a terminal, which it needs around it
   bool application = true;  // Type is Application (or missing)
 };
 

@@ -80,16 +80,6 @@ std::optional<QStringList> Found(QStringList command, const QProcessEnvironment&
   return command;
 }
 
-void AddDesktopApplications(Attempts& attempts, const LaunchRequest& request, const QProcessEnvironment& environment) {
-  for (const QString& type : MimeTypesOf(request.program)) {
-    for (const DesktopEntry& entry : ApplicationsFor(type, environment)) {
-      const std::optional<QStringList> arguments = ExecArguments(entry, request.document);
-      if (!arguments) continue;
-      if (auto command = Found(*arguments, environment)) attempts.push_back({*command, false});
-    }
-  }
-}
-
 // Terminals that run the command given as the arguments after an option.
 struct Terminal {
   const char* program;
@@ -102,17 +92,33 @@ constexpr Terminal kTerminals[] = {
     {"foot", "--"},
 };
 
+// `command` run in the first terminal found; nothing when there is none.
+std::optional<QStringList> InTerminal(const QStringList& command, const QProcessEnvironment& environment) {
+  for (const Terminal& terminal : kTerminals) {
+    const QString found = FindProgram(QLatin1String(terminal.program), environment);
+    if (!found.isEmpty()) return QStringList{found, QLatin1String(terminal.commandOption)} + command;
+  }
+  return std::nullopt;
+}
+
+void AddDesktopApplications(Attempts& attempts, const LaunchRequest& request, const QProcessEnvironment& environment) {
+  for (const QString& type : MimeTypesOf(request.program)) {
+    for (const DesktopEntry& entry : ApplicationsFor(type, environment)) {
+      const std::optional<QStringList> arguments = ExecArguments(entry, request.document);
+      if (!arguments) continue;
+      std::optional<QStringList> command = Found(*arguments, environment);
+      if (command && entry.terminal) command = InTerminal(*command, environment);
+      if (command) attempts.push_back({*command, false});
+    }
+  }
+}
+
 void AddTerminalEditor(Attempts& attempts, const LaunchRequest& request, const QProcessEnvironment& environment) {
   QString editor = environment.value(QStringLiteral("VISUAL"));
   if (editor.trimmed().isEmpty()) editor = environment.value(QStringLiteral("EDITOR"));
   const std::optional<QStringList> editorCommand = Found(QProcess::splitCommand(editor), environment);
   if (!editorCommand) return;
-  for (const Terminal& terminal : kTerminals) {
-    const QString found = FindProgram(QLatin1String(terminal.program), environment);
-    if (found.isEmpty()) continue;
-    attempts.push_back({QStringList{found, QLatin1String(terminal.commandOption)} + *editorCommand + QStringList{request.document}});
-    return;
-  }
+  if (auto command = InTerminal(*editorCommand + QStringList{request.document}, environment)) attempts.push_back({*command});
 }
 
 Attempts AttemptsFor(const LaunchRequest& request, const QString& opener, const QProcessEnvironment& environment) {

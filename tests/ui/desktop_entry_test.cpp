@@ -107,7 +107,7 @@ class DesktopEntryTest : public QObject {
     QVERIFY(!ReadDesktopEntry(Root("none.desktop")));
   }
 
-#ifndef Q_OS_WIN
+#ifndef Q_OS_WIN  // FIFOs, and the desktop's XDG folders, are not found on Windows
   // A FIFO would block the read, a huge file fill the memory: neither is
   // read as a key file.
   void oddFilesAreNotRead() {
@@ -120,7 +120,6 @@ class DesktopEntryTest : public QObject {
     QVERIFY(!KeyFile::Read(Root("missing")));
     QVERIFY(!KeyFile::Read(Root("")));
   }
-#endif
 
   // The user's choice comes before the system's, a desktop's own list
   // before the common one; entries that are missing, hidden, no
@@ -168,6 +167,7 @@ class DesktopEntryTest : public QObject {
     WriteBytes(Root("x.desktop"), "[Desktop Entry]\nExec=editor\n");
     QCOMPARE(Found("text/plain"), QStringList({"kate.desktop"}));
   }
+#endif
 };
 
 QTEST_MAIN(DesktopEntryTest)

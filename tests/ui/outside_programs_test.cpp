@@ -42,9 +42,9 @@ class OutsideProgramsTest : public QObject {
   QByteArray ArgumentsOf(const QString& program) const { return ReadBytes(Bin(program) + ".args"); }
 
   // Makes `program` the user's default application for `type`.
-  void Register(const QString& type, const QString& program) {
+  void Register(const QString& type, const QString& program, const QByteArray& extra = {}) {
     WriteBytes(Root("data/applications/" + program + ".desktop"),
-               "[Desktop Entry]\nType=Application\nName=" + program.toUtf8() + "\nExec=" + program.toUtf8() + " --new %U\n");
+               "[Desktop Entry]\nType=Application\nName=" + program.toUtf8() + "\nExec=" + program.toUtf8() + " --new %U\n" + extra);
     QDir().mkpath(Root("config"));
     QFile list(Root("config/mimeapps.list"));
     QVERIFY(list.open(QIODevice::Append));
@@ -133,6 +133,31 @@ class OutsideProgramsTest : public QObject {
     expected.replaceInStrings("BIN", Root("bin")).replaceInStrings("DOC", DriveC("Dorvane/DVSYMBOL.TXT"));
     QTRY_COMPARE(ArgumentsOf(opened), (expected.join('\n') + '\n').toUtf8());
     ExpectQuiet(answerer);
+  }
+
+  // An editor for the terminal (vim, nano) gets one around it, or is passed
+  // over: started alone it would run unseen.
+  void terminalEditorGetsATerminal_data() {
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<QString>("arguments");
+    QTest::newRow("terminal") << QStringList{"vim=0", "xterm=0", "xdg-open=0"} << "xterm" << "-e BIN/vim --new DOC";
+    QTest::newRow("no terminal") << QStringList{"vim=0", "xdg-open=0"} << "xdg-open" << "DOC";
+  }
+  void terminalEditorGetsATerminal() {
+    QFETCH(QStringList, programs);
+    QFETCH(QString, opened);
+    QFETCH(QString, arguments);
+    for (const QString& program : programs) Program(program.section('=', 0, 0), program.section('=', 1));
+    Register("text/plain", "vim", "Terminal=true\n");
+    MessageBoxAnswerer answerer;
+    Open();
+    Click("cmdEdit");
+    QStringList expected = arguments.split(' ');
+    expected.replaceInStrings("BIN", Root("bin")).replaceInStrings("DOC", DriveC("Dorvane/DVSYMBOL.TXT"));
+    QTRY_COMPARE(ArgumentsOf(opened), (expected.join('\n') + '\n').toUtf8());
+    ExpectQuiet(answerer);
+    QCOMPARE(ArgumentsOf("vim"), QByteArray("<missing>"));
   }
 
   // With no way at all to edit text, the box says so in plain words, not
