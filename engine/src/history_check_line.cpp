@@ -1,0 +1,89 @@
+#include "history_check_line.h"
+
+#include <cstring>
+#include <optional>
+
+#include "convert_record.h"
+
+namespace varnick {
+namespace {
+
+constexpr std::size_t kFieldsPerLine = 1 + HistoryRecord::kFieldCount;
+
+// The date as the merge writes it from a transit file name: two digits of
+// month, two of day, four of year, and a day that exists.
+std::optional<TransitDate> ParseDate(std::string_view text) {
+  if (text.size() != 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
+  char stamp[8];
+  std::memcpy(stamp, text.data(), 2);
+  std::memcpy(stamp + 2, text.data() + 3, 2);
+  std::memcpy(stamp + 4, text.data() + 6, 4);
+  return DateOfStamp({stamp, sizeof stamp});
+}
+
+std::size_t CountFields(std::string_view line) {
+  std::size_t fields = 1;
+  for (const char* at = line.data(), *end = at + line.size();
+       (at = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
+    ++fields;
+  return fields;
+}
+
+}  // namespace
+
+std::string_view FieldName(HistoryRecord::Field field) {
+  constexpr std::string_view kNames[] = {"open", "high", "low", "close", "volume", "open interest"};
+  return kNames[field];
+}
+
+std::string Excerpt(std::string_view text, std::size_t most) {
+  if (text.size() <= most) return std::string(text);
+  return std::string(text.substr(0, most)) + "...";
+}
+
+std::string DateText(const TransitDate& date) {
+  char text[16];
+  const auto two = [](char* at, int value) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  two(text, date.month);
+  text[2] = '/';
+  two(text + 3, date.day);
+  text[5] = '/';
+  two(text + 6, date.year / 100);
+  two(text + 8, date.year);
+  return std::string(text, 10);
+}
+
+bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& why) {
+  const std::size_t count = CountFields(line);
+  if (count != kFieldsPerLine) {
+    why = std::to_string(kFieldsPerLine) + " fields expected, found " + std::to_string(count);
+    return false;
+  }
+  std::size_t comma = line.find(',');
+  out.dateText = line.substr(0, comma);
+  const std::optional<TransitDate> date = ParseDate(out.dateText);
+  if (!date) {
+    why = "date \"" + Excerpt(out.dateText) + "\" is not a day (mm/dd/yyyy)";
+    return false;
+  }
+  out.date = *date;
+  for (int field = 0; field < HistoryRecord::kFieldCount; ++field) {
+    const std::size_t start = comma + 1;
+    comma = line.find(',', start);
+    const std::string_view text = line.substr(start, comma == std::string_view::npos ? line.npos : comma - start);
+    const std::optional<double> value = NumericValue(text);
+    if (!value) {
+      why = std::string(FieldName(static_cast<HistoryRecord::Field>(field))) + " \"" + Excerpt(text) +
+            "\" is not a number";
+      return false;
+    }
+    out.texts[static_cast<std::size_t>(field)] = text;
+    out.values[static_cast<std::size_t>(field)] = *value;
+  }
+  return true;
+}
+
+}  // namespace varnick
