@@ -45,12 +45,6 @@ int DecadeOf(double ratio) {
   return 0;
 }
 
-std::size_t LineEndSize(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) return 0;
-  if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
-  return bytes[at] == '\n' ? 1 : 0;
-}
-
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -284,6 +278,7 @@ void HistoryChecker::ReportRepeats(std::size_t period) {
     const std::size_t last = block_[start + period - 1].number;
     Add(last, date, FindingKind::DuplicateDay,
         std::string(date) + " (" + LineRange(block_[start].number, last) + ") repeats " + original);
+    result_.findings.back().firstLine = block_[start].number;
   }
 }
 

@@ -41,6 +41,12 @@ std::string Excerpt(std::string_view text, std::size_t most) {
   return std::string(text.substr(0, most)) + "...";
 }
 
+std::size_t LineEndSize(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return 0;
+  if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+  return bytes[at] == '\n' ? 1 : 0;
+}
+
 std::string DateText(const TransitDate& date) {
   char text[16];
   const auto two = [](char* at, int value) {

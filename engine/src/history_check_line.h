@@ -29,6 +29,9 @@ bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& wh
 // A piece of a line for a finding's detail, cut short when long.
 std::string Excerpt(std::string_view text, std::size_t most = 40);
 
+// The size of the line end (CR LF, CR, LF) at `at`, 0 when there is none.
+std::size_t LineEndSize(std::string_view bytes, std::size_t at);
+
 // mm/dd/yyyy.
 std::string DateText(const TransitDate& date);
 

@@ -72,7 +72,7 @@ TEST(CheckHistory, FindsEachKindAndNotItsNeighbours) {
        Lines({Day("08/18/2000", "105"), "08/21/2000,105.5,106,104,105,1520", Day("08/21/2000", "105") + ",1",
               Day("02/30/2001", "105"), Day("2000-08-21", "105"), Day("8/21/2000", "105"),
               "08/21/2000,1O5,106,104,105,1520,30211", "08/21/2000,105,106,104,105,,30211",
-              "08/21/2000,105,106,104,105,1520,3e4", Day("08/22/2000", "105")}),
+              "08/21/2000,105,106,104,105,1520,3e4", Day("08/21/20001", "105"), Day("08/22/2000", "105")}),
        {{2, E, K::NotARecord},
         {3, E, K::NotARecord},
         {4, E, K::NotARecord},
@@ -80,7 +80,8 @@ TEST(CheckHistory, FindsEachKindAndNotItsNeighbours) {
         {6, E, K::NotARecord},
         {7, E, K::NotARecord},
         {8, E, K::NotARecord},
-        {9, E, K::NotARecord}}},
+        {9, E, K::NotARecord},
+        {10, E, K::NotARecord}}},
       {"a leap day and numbers without a whole part are records",
        Lines({Day("02/29/2000", ".5"), Day("03/01/2000", "0.5"), "03/02/2000,1,1,1,1,0,0"}),
        {}},
@@ -134,6 +135,10 @@ TEST(CheckHistory, FindsEachKindAndNotItsNeighbours) {
        Lines({Day("08/18/2000", "100"), Day("08/21/2000", "103"), Day("08/22/2000", "100"), Day("08/23/2000", "10"),
               Day("08/24/2000", "10.3"), Day("08/25/2000", "10"), Day("08/28/2000", "100")}),
        {}},
+      {"a day of one row among days of two rows at other levels",
+       Lines({Day("08/18/2000", "100"), Day("08/21/2000", "100"), Day("08/21/2000", "10"), Day("08/22/2000", "10"),
+              Day("08/23/2000", "100"), Day("08/23/2000", "10"), Day("08/24/2000", "100")}),
+       {}},
   };
   for (const Case& c : cases) {
     HistoryCheckOptions options;
@@ -168,12 +173,14 @@ TEST(CheckHistory, EmptyAndOddFiles) {
   EXPECT_TRUE(CheckHistory(kFile, "").findings.empty());
   EXPECT_EQ(CheckHistory(kFile, "").lines, 0u);
   // A line far longer than any the merge writes, and bytes that are no text.
-  const std::string odd = std::string(200000, 'x') + "\r\n" + std::string("\0\x01,\xff", 4);
+  const std::string odd = std::string(200000, 'x') + "\r\n08/21/2000,105,106,104," + std::string(200000, 'x') +
+                          ",1,1\r\n" + "\0\x01,\xff"s;
   const HistoryCheck check = CheckHistory(kFile, odd);
   EXPECT_EQ(Found(check), (std::vector<Expected>{{1, E, FindingKind::NotARecord},
                                                  {2, E, FindingKind::NotARecord},
-                                                 {2, E, FindingKind::NoFinalLineEnd}}));
-  EXPECT_LT(check.findings[0].detail.size(), 100u);
+                                                 {3, E, FindingKind::NotARecord},
+                                                 {3, E, FindingKind::NoFinalLineEnd}}));
+  for (const Finding& finding : check.findings) EXPECT_LT(finding.detail.size(), 100u) << finding.detail;
 }
 
 // A transit day of ZB from its rows, through the merge's own conversion.
@@ -258,7 +265,7 @@ TEST(TransitLinesOf, FindsAndConvertsRowsAsTheMergeDoes) {
 }
 
 TEST(CheckListing, NotesSymbolsWithoutFilesAndFilesWithoutSymbols) {
-  const std::vector<std::string> symbols{"ZB", "cl", "CL", "ES"};
+  const std::vector<std::string> symbols{"ZB", "cl", "CL", "ES", "es"};
   const std::vector<std::string> files{"ZB.txt", "CL.TXT", "XX.txt", "notes.rtf"};
   const std::vector<Finding> notes = CheckListing("Datafile", symbols, files);
   ASSERT_EQ(notes.size(), 2u);
@@ -297,6 +304,51 @@ TEST(FindingForms, SummaryCountsWithThousandsAndPlurals) {
   CheckTotals counted;
   counted.Count(CheckHistory(kFile, Lines({"08/21/2000,105,104,106,107,1,1", ""})));
   EXPECT_EQ(SummaryText(counted), "checked 1 file, 2 lines: 2 errors, 0 warnings");
+}
+
+
+TEST(PlanRepair, MendsStructureButNoLine) {
+  const std::string a = Day("08/18/2000", "105"), b = Day("08/21/2000", "105.5"), c = Day("08/23/2000", "106"),
+                    d = Day("08/22/2000", "105.75"), e = Day("08/25/2000", "106.5");
+  const std::string badPrint = "08/24/2000,105,104,106,105,1520,30211";
+  const std::string bytes = Lines({a, b, b, "", c}) + d + "\n" + "not a record\r\n" + badPrint + "\r\n" + e;
+  const HistoryCheck check = CheckHistory(kFile, bytes);
+  const RepairPlan plan = PlanRepair(bytes, check.findings);
+  EXPECT_EQ(plan.bytes, Lines({a, b}) + d + "\n" + "not a record\r\n" + Lines({c, badPrint, e}));
+  EXPECT_EQ(plan.linesRemoved, 2u);
+  EXPECT_TRUE(plan.reordered);
+  EXPECT_TRUE(plan.lineEndAdded);
+  // What is left is for the user to mend.
+  EXPECT_EQ(Found(CheckHistory(kFile, plan.bytes)), (std::vector<Expected>{{4, E, FindingKind::NotARecord},
+                                                                          {6, E, FindingKind::HighBelowLow}}));
+}
+
+TEST(PlanRepair, DoesOnlyWhatTheFindingsGiven) {
+  const std::string a = Day("08/21/2000", "105"), b = Day("08/18/2000", "106");
+  const std::string bytes = Lines({a, a, a, ""}) + b;
+  const HistoryCheck check = CheckHistory(kFile, bytes);
+  const RepairPlan none = PlanRepair(bytes, {});
+  EXPECT_EQ(none.bytes, bytes);
+  EXPECT_FALSE(none.changed());
+
+  std::vector<Finding> repeats;
+  for (const Finding& finding : check.findings) {
+    if (finding.kind == FindingKind::DuplicateDay) repeats.push_back(finding);
+  }
+  ASSERT_EQ(repeats.size(), 2u);
+  EXPECT_EQ(repeats[0].firstLine, 2u);
+  const RepairPlan plan = PlanRepair(bytes, repeats);
+  EXPECT_EQ(plan.bytes, Lines({a, ""}) + b);
+  EXPECT_EQ(plan.linesRemoved, 2u);
+  EXPECT_FALSE(plan.reordered);
+  EXPECT_FALSE(plan.lineEndAdded);
+
+  // The last line, moved up, gets a line end even when the end is not asked for.
+  std::vector<Finding> order;
+  for (const Finding& finding : check.findings) {
+    if (finding.kind == FindingKind::OutOfOrder) order.push_back(finding);
+  }
+  EXPECT_EQ(PlanRepair(bytes, order).bytes, Lines({b, a, a, a, ""}));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ struct Finding {
   Severity severity = Severity::Error;
   FindingKind kind = FindingKind::NotARecord;
   std::string detail;
+  std::size_t firstLine = 0;  // for a range of lines, its first; 0 otherwise
 };
 
 // One day of the user's transit folder, as the merge turns it into lines
@@ -95,6 +96,25 @@ Result<std::vector<std::vector<std::string>>> TransitLinesOf(std::string_view tr
 // does. `folder` is put in front of each file name ("Datafile").
 std::vector<Finding> CheckListing(std::string_view folder, std::span<const std::string> symbols,
                                   std::span<const std::string> fileNames);
+
+// ---------------------------------------------------------------- repair
+
+struct RepairPlan {
+  std::string bytes;              // the file as the repair would leave it
+  std::size_t linesRemoved = 0;   // blank lines and a day's repeats
+  bool reordered = false;         // days were put back in date order
+  bool lineEndAdded = false;      // the last line had no line end
+
+  bool changed() const { return linesRemoved != 0 || reordered || lineEndAdded; }
+};
+
+// What a repair of the file's structure would do, given its bytes and the
+// findings CheckHistory made of them (or those of them to act on): removes
+// blank lines and a day's repeated lines, puts days that are out of order
+// back in date order (stable; a line that is no record moves with the
+// record before it), and ends the last line with CR LF. It changes no line,
+// so no price: lines that are no record and bad prints stay as they are.
+RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings);
 
 // ----------------------------------------------------------------- forms
 
