@@ -308,19 +308,19 @@ TEST(FindingForms, SummaryCountsWithThousandsAndPlurals) {
 
 
 TEST(PlanRepair, MendsStructureButNoLine) {
-  const std::string a = Day("08/18/2000", "105"), b = Day("08/21/2000", "105.5"), c = Day("08/23/2000", "106"),
-                    d = Day("08/22/2000", "105.75"), e = Day("08/25/2000", "106.5");
+  const std::string a = Day("08/18/2000", "105"), b = Day("08/21/2000", "105.5"), b2 = Day("08/21/2000", "105.6"),
+                    c = Day("08/23/2000", "106"), d = Day("08/22/2000", "105.75"), e = Day("08/25/2000", "106.5");
   const std::string badPrint = "08/24/2000,105,104,106,105,1520,30211";
-  const std::string bytes = Lines({a, b, b, "", c}) + d + "\n" + "not a record\r\n" + badPrint + "\r\n" + e;
+  const std::string bytes = Lines({a, b, b2, b, b2, "", c}) + d + "\n" + "not a record\r\n" + badPrint + "\r\n" + e;
   const HistoryCheck check = CheckHistory(kFile, bytes);
   const RepairPlan plan = PlanRepair(bytes, check.findings);
-  EXPECT_EQ(plan.bytes, Lines({a, b}) + d + "\n" + "not a record\r\n" + Lines({c, badPrint, e}));
-  EXPECT_EQ(plan.linesRemoved, 2u);
+  EXPECT_EQ(plan.bytes, Lines({a, b, b2}) + d + "\n" + "not a record\r\n" + Lines({c, badPrint, e}));
+  EXPECT_EQ(plan.linesRemoved, 3u);
   EXPECT_TRUE(plan.reordered);
   EXPECT_TRUE(plan.lineEndAdded);
   // What is left is for the user to mend.
-  EXPECT_EQ(Found(CheckHistory(kFile, plan.bytes)), (std::vector<Expected>{{4, E, FindingKind::NotARecord},
-                                                                          {6, E, FindingKind::HighBelowLow}}));
+  EXPECT_EQ(Found(CheckHistory(kFile, plan.bytes)), (std::vector<Expected>{{5, E, FindingKind::NotARecord},
+                                                                          {7, E, FindingKind::HighBelowLow}}));
 }
 
 TEST(PlanRepair, DoesOnlyWhatTheFindingsGiven) {
@@ -337,6 +337,7 @@ TEST(PlanRepair, DoesOnlyWhatTheFindingsGiven) {
   }
   ASSERT_EQ(repeats.size(), 2u);
   EXPECT_EQ(repeats[0].firstLine, 2u);
+  repeats.insert(repeats.end(), repeats.begin(), repeats.end());  // given twice, removed once
   const RepairPlan plan = PlanRepair(bytes, repeats);
   EXPECT_EQ(plan.bytes, Lines({a, ""}) + b);
   EXPECT_EQ(plan.linesRemoved, 2u);
@@ -349,6 +350,20 @@ TEST(PlanRepair, DoesOnlyWhatTheFindingsGiven) {
     if (finding.kind == FindingKind::OutOfOrder) order.push_back(finding);
   }
   EXPECT_EQ(PlanRepair(bytes, order).bytes, Lines({b, a, a, a, ""}));
+}
+
+TEST(PlanRepair, KeepsTheOrderOfLinesOfOneDay) {
+  std::vector<std::string> day;
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) {
+    day.push_back(Day("08/21/2000", std::to_string(100 + i)));
+    bytes += day.back() + "\r\n";
+  }
+  const std::string earlier = Day("08/18/2000", "99");
+  bytes += earlier + "\r\n";
+  std::string expected = earlier + "\r\n";
+  for (const std::string& line : day) expected += line + "\r\n";
+  EXPECT_EQ(PlanRepair(bytes, CheckHistory(kFile, bytes).findings).bytes, expected);
 }
 
 }  // namespace
