@@ -124,7 +124,10 @@ std::string_view SeverityName(Severity severity) {
 
 std::string FindingText(const Finding& finding) {
   std::string text = PrintableText(finding.file);
-  if (finding.line != 0) text += ":" + std::to_string(finding.line);
+  if (finding.line != 0) {
+    text += ':';
+    text += std::to_string(finding.line);
+  }
   text += ": ";
   text += SeverityName(finding.severity);
   text += ": ";
@@ -137,7 +140,9 @@ std::string FindingText(const Finding& finding) {
 std::string FindingJson(const Finding& finding) {
   std::string json = "{\"file\":";
   AppendJsonString(json, finding.file);
-  json += ",\"line\":" + std::to_string(finding.line) + ",\"date\":";
+  json += ",\"line\":";
+  json += std::to_string(finding.line);
+  json += ",\"date\":";
   AppendJsonString(json, finding.date);
   json += ",\"severity\":";
   AppendJsonString(json, SeverityName(finding.severity));
@@ -168,7 +173,10 @@ void CheckTotals::Count(const HistoryCheck& check) {
 std::string SummaryText(const CheckTotals& totals) {
   std::string text = "checked " + Counted(totals.files, "file") + ", " + Counted(totals.lines, "line") + ": " +
                      Counted(totals.errors, "error") + ", " + Counted(totals.warnings, "warning");
-  if (totals.notes != 0) text += ", " + Counted(totals.notes, "note");
+  if (totals.notes != 0) {
+    text += ", ";
+    text += Counted(totals.notes, "note");
+  }
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "history_check_line.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -27,6 +28,57 @@ std::size_t CountFields(std::string_view line) {
        (at = static_cast<const char*>(std::memchr(at, ',', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
     ++fields;
   return fields;
+}
+
+// A number of the plain form the merge writes: an optional minus, digits,
+// an optional point and digits, ending at `end` or a comma. Moves `at`
+// past it. False for anything else (blanks, very long numbers), which the
+// general reading decides.
+bool PlainNumber(const char*& at, const char* end, double& value) {
+  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  std::uint64_t digits = 0;
+  int count = 0;
+  int decimals = -1;  // digits after the point, once there is one
+  for (; at != end && *at != ','; ++at) {
+    if (*at >= '0' && *at <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+      if (++count > 18) return false;
+      if (decimals >= 0) ++decimals;
+    } else if (*at == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+  if (negative) value = -value;
+  return true;
+}
+
+// The line as the merge writes it, read in one pass; false for anything
+// else, which the general reading decides (and says why).
+bool ParsePlainLine(std::string_view line, HistoryRecord& out) {
+  if (line.size() < 11 || line[10] != ',') return false;
+  out.dateText = line.substr(0, 10);
+  const std::optional<TransitDate> date = ParseDate(out.dateText);
+  if (!date) return false;
+  out.date = *date;
+  const char* at = line.data() + 11;
+  const char* const end = line.data() + line.size();
+  for (std::size_t field = 0; field < HistoryRecord::kFieldCount; ++field) {
+    if (field != 0) {
+      if (at == end || *at != ',') return false;
+      ++at;
+    }
+    const char* start = at;
+    if (!PlainNumber(at, end, out.values[field])) return false;
+    out.texts[field] = std::string_view(start, static_cast<std::size_t>(at - start));
+  }
+  return at == end;
 }
 
 }  // namespace
@@ -63,6 +115,7 @@ std::string DateText(const TransitDate& date) {
 }
 
 bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& why) {
+  if (ParsePlainLine(line, out)) return true;
   const std::size_t count = CountFields(line);
   if (count != kFieldsPerLine) {
     why = std::to_string(kFieldsPerLine) + " fields expected, found " + std::to_string(count);
