@@ -68,7 +68,11 @@ struct HistoryCheckOptions {
   // The day of the last merged transit file, when known: no line may be later.
   std::optional<TransitDate> lastMerged;
   // The days of the transit folder, any order, one entry per date. A day in
-  // neither the history nor here is not reported. Kept by the caller.
+  // neither the history nor here is not reported. A day with rows but no
+  // line is missed only from the history's first day up to the last merged
+  // day (its own last day when that is not given): before its first day the
+  // symbol was not followed yet. Leave them out for a symbol no longer
+  // listed. Kept by the caller.
   std::span<const TransitDay> transitDays;
 };
 
