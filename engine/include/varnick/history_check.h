@@ -1,0 +1,150 @@
+// The history checker: finds what has gone wrong in a data file over the
+// years (a day merged twice, days out of order, a missed day, a hand edit,
+// a bad print) and says where, one finding per line of output, in the form
+// compilers use. Plain C++20, no Qt; it reads nothing itself: the caller
+// passes the bytes of each file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "varnick/history.h"
+#include "varnick/result.h"
+
+namespace varnick {
+
+enum class Severity { Error, Warning, Note };
+
+enum class FindingKind {
+  // Errors: certain.
+  NotARecord,            // not seven fields, a date that doesn't exist, a value not a number
+  BlankLine,
+  NoFinalLineEnd,
+  OutOfOrder,            // a date earlier than the record before
+  DuplicateDay,          // a day's lines repeated right after themselves (a double merge)
+  HighBelowLow,
+  ZeroPrice,
+  NegativeVolume,
+  NegativeOpenInterest,
+  AfterLastMerged,       // later than the last merged transit file
+  MissedDay,             // the day's transit file has rows, the history none
+  DiffersFromTransit,    // not what the day's transit file converts to
+  // Warnings: real data can produce them.
+  OutsideRange,          // open or close outside low..high (a settlement price)
+  NegativePrice,
+  Jump,                  // a close off by a factor of ten or a hundred for one day
+  // Notes: about the folder, not a line.
+  NoHistory,             // a listed symbol without a data file
+  NotListed,             // a data file whose symbol is not listed
+};
+
+Severity SeverityOf(FindingKind kind);
+std::string_view KindName(FindingKind kind);        // "duplicate-day"
+std::string_view SeverityName(Severity severity);   // "error"
+
+struct Finding {
+  std::string file;      // as the caller named it ("Datafile/ZB.txt")
+  std::size_t line = 0;  // from 1; for a range, the line it points at; 0: the file as a whole
+  std::string date;      // the line's date as written (mm/dd/yyyy), when there is one
+  Severity severity = Severity::Error;
+  FindingKind kind = FindingKind::NotARecord;
+  std::string detail;
+  std::size_t firstLine = 0;  // for a range of lines, its first; 0 otherwise
+};
+
+// One day of the user's transit folder, as the merge turns it into lines
+// of one symbol's data file.
+struct TransitDay {
+  TransitDate date;
+  std::string name;                // the transit file's name, for the findings ("08212000.txt")
+  std::vector<std::string> lines;  // without line ends, in row order; none: no row of the symbol
+};
+
+struct HistoryCheckOptions {
+  // The day of the last merged transit file, when known: no line may be later.
+  std::optional<TransitDate> lastMerged;
+  // The days of the transit folder, any order, one entry per date. A day in
+  // neither the history nor here is not reported. A day with rows but no
+  // line is missed only from the history's first day up to the last merged
+  // day (its own last day when that is not given): before its first day the
+  // symbol was not followed yet. Leave them out for a symbol no longer
+  // listed. Kept by the caller.
+  std::span<const TransitDay> transitDays;
+};
+
+struct HistoryCheck {
+  std::vector<Finding> findings;  // in line order
+  std::size_t lines = 0;          // lines of the file, blank ones included
+};
+
+// Checks one data file's bytes in one pass (plus one look at each day of
+// `options.transitDays`). `name` is what the findings call the file.
+HistoryCheck CheckHistory(std::string_view name, std::string_view bytes, const HistoryCheckOptions& options = {});
+
+// What the merge writes from one transit file for each of `symbols` (same
+// order): each symbol's records, dated from `dateStamp`, without line ends.
+// Rows are found and converted exactly as the merge does. Fails where a
+// merge of the file would fail (a row that can't be converted for one of
+// the symbols, too many rows, a UTF-16 file); such a day is best left out.
+Result<std::vector<std::vector<std::string>>> TransitLinesOf(std::string_view transitBytes,
+                                                             std::string_view dateStamp,
+                                                             std::span<const std::string> symbols);
+
+// Notes for the data folder as a whole: a listed symbol without a data file
+// (no-history), a data file (a name ending in .txt) of no listed symbol
+// (not-listed). Names are matched without regard to case, as the merge
+// does. `folder` is put in front of each file name ("Datafile").
+std::vector<Finding> CheckListing(std::string_view folder, std::span<const std::string> symbols,
+                                  std::span<const std::string> fileNames);
+
+// ---------------------------------------------------------------- repair
+
+struct RepairPlan {
+  std::string bytes;              // the file as the repair would leave it
+  std::size_t linesRemoved = 0;   // blank lines and a day's repeats
+  bool reordered = false;         // days were put back in date order
+  bool lineEndAdded = false;      // the last line had no line end
+
+  bool changed() const { return linesRemoved != 0 || reordered || lineEndAdded; }
+};
+
+// What a repair of the file's structure would do, given its bytes and the
+// findings CheckHistory made of them (or those of them to act on): removes
+// blank lines and a day's repeated lines, puts days that are out of order
+// back in date order (stable; a line that is no record moves with the
+// record before it), and ends the last line with CR LF. It changes no line,
+// so no price: lines that are no record and bad prints stay as they are.
+RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings);
+
+// ----------------------------------------------------------------- forms
+
+// "Datafile/ZB.txt:4127: error: duplicate-day: 08/21/2000 (lines 4126-4127)
+// repeats lines 4124-4125"; without ":line" for the file as a whole. Control
+// bytes of the name and detail are written as \xNN. No line end.
+std::string FindingText(const Finding& finding);
+
+// One JSON object: file, line, date, severity, kind, detail. Control bytes
+// and bytes that are not UTF-8 are escaped (the latter as \u00NN, read as
+// Latin-1). No line end.
+std::string FindingJson(const Finding& finding);
+
+struct CheckTotals {
+  std::size_t files = 0;
+  std::size_t lines = 0;
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  std::size_t notes = 0;
+
+  void Count(std::span<const Finding> findings);
+  void Count(const HistoryCheck& check);  // one file: its lines and findings
+};
+
+// "checked 38 files, 91,204 lines: 2 errors, 1 warning" (and ", 1 note"
+// when there are notes).
+std::string SummaryText(const CheckTotals& totals);
+
+}  // namespace varnick

@@ -1,0 +1,359 @@
+// The history checker's pass over one data file: each line is read back
+// as a record and checked on its own, and the lines of each day (the run of
+// consecutive records with one date) together, against the day before and,
+// when the transit folder is given, against what that day's transit file
+// converts to.
+#include "varnick/history_check.h"
+
+#include <algorithm>
+
+#include "history_check_line.h"
+#include "text_lines.h"
+
+namespace varnick {
+namespace {
+
+// A line of the file: where it stands in the bytes, and its number.
+struct LineRef {
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  std::size_t number = 0;
+};
+
+// A day of one record, as the jump rule looks at it.
+struct DayClose {
+  double close = 0;
+  std::string_view text;
+  std::string_view date;
+  std::size_t line = 0;
+};
+
+// A close is taken for a misplaced decimal point when it is within this
+// factor of ten or a hundred times (or a tenth or hundredth of) both
+// neighbouring days' closes. A day's real move is a few percent, so it
+// never comes near; a level change that stays (a new contract) has only one
+// neighbour so far off.
+constexpr double kJumpTolerance = 1.25;
+
+// 1 for about ten times, 2 for about a hundred times, negative for a tenth
+// or a hundredth; 0 for anything else.
+int DecadeOf(double ratio) {
+  constexpr std::pair<double, int> kFactors[] = {{10, 1}, {100, 2}, {0.1, -1}, {0.01, -2}};
+  for (const auto& [factor, code] : kFactors) {
+    if (ratio >= factor / kJumpTolerance && ratio <= factor * kJumpTolerance) return code;
+  }
+  return 0;
+}
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string LineRange(std::size_t first, std::size_t last) {
+  if (first == last) return "line " + std::to_string(first);
+  return "lines " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+class HistoryChecker {
+ public:
+  HistoryChecker(std::string_view name, std::string_view bytes, const HistoryCheckOptions& options);
+  HistoryCheck Run();
+
+ private:
+  void CheckLine(const LineRef& line);
+  void CheckRecord(const HistoryRecord& record, const LineRef& line);
+  bool CheckPrices(const HistoryRecord& record, std::size_t number);
+  void CheckCounts(const HistoryRecord& record, std::size_t number);
+  void StartBlock(const HistoryRecord& record, const LineRef& line);
+  void FinishBlock();
+  std::size_t RepeatPeriod() const;
+  void ReportRepeats(std::size_t period);
+  void CompareWithTransit(const TransitDay& day, std::size_t unique);
+  void NextDayClose();
+  void CheckMissedDays();
+  const TransitDay* TransitDayOf(const TransitDate& date) const;
+
+  void Add(std::size_t line, std::string_view date, FindingKind kind, std::string detail) {
+    result_.findings.push_back({std::string(name_), line, std::string(date), SeverityOf(kind), kind, std::move(detail)});
+  }
+  std::string_view Text(const LineRef& line) const { return bytes_.substr(line.offset, line.size); }
+
+  std::string_view name_;
+  std::string_view bytes_;
+  const HistoryCheckOptions& options_;
+  HistoryCheck result_;
+  HistoryRecord record_;
+  std::string why_;
+  std::vector<const TransitDay*> transitByDate_;
+
+  std::optional<TransitDate> lastDate_;  // of the record before
+  std::string_view lastDateText_;
+  std::size_t lastDateLine_ = 0;
+  std::string_view lastLineDate_;  // of the file's last line, when it is a record
+
+  // The day being read: its lines, its date, and its close when it has one
+  // record that the jump rule can use.
+  std::vector<LineRef> block_;
+  TransitDate blockDate_;
+  std::optional<DayClose> blockClose_;
+  // The days before it, for the jump rule.
+  std::optional<DayClose> before_;
+  std::optional<DayClose> middle_;
+  // Each day's date and first line, for the missed days.
+  std::vector<std::pair<TransitDate, std::size_t>> days_;
+};
+
+HistoryChecker::HistoryChecker(std::string_view name, std::string_view bytes, const HistoryCheckOptions& options)
+    : name_(name), bytes_(bytes), options_(options) {
+  transitByDate_.reserve(options.transitDays.size());
+  for (const TransitDay& day : options.transitDays) transitByDate_.push_back(&day);
+  std::stable_sort(transitByDate_.begin(), transitByDate_.end(),
+                   [](const TransitDay* a, const TransitDay* b) { return a->date < b->date; });
+}
+
+HistoryCheck HistoryChecker::Run() {
+  // The bytes are at hand already: no line is too long to look at.
+  LineReader reader(MemorySource(bytes_), 64 * 1024, std::max(kMaxLineLength, bytes_.size()));
+  std::string_view text;
+  std::size_t offset = 0;
+  while (reader.Next(text)) {
+    const LineRef line{offset, text.size(), ++result_.lines};
+    CheckLine(line);
+    offset += text.size();
+    offset += LineEndSize(bytes_, offset);
+  }
+  FinishBlock();
+  if (!bytes_.empty() && bytes_.back() != '\r' && bytes_.back() != '\n') {
+    Add(result_.lines, lastLineDate_, FindingKind::NoFinalLineEnd, "the last line has no line end");
+  }
+  CheckMissedDays();
+  // A missed day points at the line it would stand before, so it comes
+  // first there.
+  const auto place = [](const Finding& f) { return std::pair{f.line, f.kind != FindingKind::MissedDay}; };
+  std::stable_sort(result_.findings.begin(), result_.findings.end(),
+                   [&](const Finding& a, const Finding& b) { return place(a) < place(b); });
+  return std::move(result_);
+}
+
+void HistoryChecker::CheckLine(const LineRef& line) {
+  const std::string_view text = Text(line);
+  lastLineDate_ = {};
+  if (IsBlank(text)) {
+    FinishBlock();
+    Add(line.number, {}, FindingKind::BlankLine, "blank line");
+    return;
+  }
+  if (!ParseHistoryLine(text, record_, why_)) {
+    FinishBlock();
+    const std::string_view first = text.substr(0, text.find(','));
+    Add(line.number, first.size() <= 10 ? first : std::string_view{}, FindingKind::NotARecord, std::move(why_));
+    return;
+  }
+  lastLineDate_ = record_.dateText;
+  CheckRecord(record_, line);
+}
+
+void HistoryChecker::CheckRecord(const HistoryRecord& record, const LineRef& line) {
+  if (block_.empty() || !(record.date == blockDate_)) {
+    FinishBlock();
+    StartBlock(record, line);
+  }
+  if (lastDate_ && record.date < *lastDate_) {
+    Add(line.number, record.dateText, FindingKind::OutOfOrder,
+        std::string(record.dateText) + " after " + std::string(lastDateText_) + " (line " +
+            std::to_string(lastDateLine_) + ")");
+  }
+  lastDate_ = record.date;
+  lastDateText_ = record.dateText;
+  lastDateLine_ = line.number;
+  block_.push_back(line);
+  const bool pricesUsable = CheckPrices(record, line.number);
+  CheckCounts(record, line.number);
+  if (block_.size() == 1 && pricesUsable && record.values[HistoryRecord::kClose] > 0) {
+    blockClose_ = DayClose{record.values[HistoryRecord::kClose], record.texts[HistoryRecord::kClose],
+                           record.dateText, line.number};
+  }
+}
+
+void HistoryChecker::StartBlock(const HistoryRecord& record, const LineRef& line) {
+  blockDate_ = record.date;
+  blockClose_.reset();
+  if (options_.lastMerged && record.date > *options_.lastMerged) {
+    Add(line.number, record.dateText, FindingKind::AfterLastMerged,
+        std::string(record.dateText) + " is after the last merged day, " + DateText(*options_.lastMerged));
+  }
+  if (!options_.transitDays.empty()) days_.emplace_back(record.date, line.number);
+}
+
+// The bad prints of one line; false when its prices are no use to compare
+// with other days.
+bool HistoryChecker::CheckPrices(const HistoryRecord& record, std::size_t number) {
+  const auto price = [&](int field) { return record.values[static_cast<std::size_t>(field)]; };
+  const auto named = [&](int field) {
+    const auto f = static_cast<HistoryRecord::Field>(field);
+    return std::string(FieldName(f)) + " " + std::string(record.texts[static_cast<std::size_t>(f)]);
+  };
+  for (int field = HistoryRecord::kOpen; field <= HistoryRecord::kClose; ++field) {
+    if (price(field) == 0) {
+      Add(number, record.dateText, FindingKind::ZeroPrice, named(field) + " is zero");
+      return false;
+    }
+  }
+  const bool ordered = price(HistoryRecord::kHigh) >= price(HistoryRecord::kLow);
+  if (!ordered) {
+    Add(number, record.dateText, FindingKind::HighBelowLow,
+        named(HistoryRecord::kHigh) + " is below " + named(HistoryRecord::kLow));
+  }
+  for (const int field : {HistoryRecord::kOpen, HistoryRecord::kClose}) {
+    if (ordered && (price(field) < price(HistoryRecord::kLow) || price(field) > price(HistoryRecord::kHigh))) {
+      Add(number, record.dateText, FindingKind::OutsideRange,
+          named(field) + " is outside low..high " + std::string(record.texts[HistoryRecord::kLow]) + ".." +
+              std::string(record.texts[HistoryRecord::kHigh]));
+    }
+  }
+  for (int field = HistoryRecord::kOpen; field <= HistoryRecord::kClose; ++field) {
+    if (price(field) < 0) {
+      Add(number, record.dateText, FindingKind::NegativePrice, named(field) + " is negative");
+      break;
+    }
+  }
+  return ordered;
+}
+
+void HistoryChecker::CheckCounts(const HistoryRecord& record, std::size_t number) {
+  constexpr std::pair<HistoryRecord::Field, FindingKind> kCounts[] = {
+      {HistoryRecord::kVolume, FindingKind::NegativeVolume},
+      {HistoryRecord::kOpenInterest, FindingKind::NegativeOpenInterest}};
+  for (const auto& [field, kind] : kCounts) {
+    if (record.values[field] < 0) {
+      Add(number, record.dateText, kind,
+          std::string(FieldName(field)) + " " + std::string(record.texts[field]) + " is negative");
+    }
+  }
+}
+
+void HistoryChecker::FinishBlock() {
+  if (block_.empty()) return;
+  const TransitDay* day = TransitDayOf(blockDate_);
+  std::size_t unique = block_.size();
+  const bool asTransit = day && day->lines.size() == block_.size() &&
+                         std::equal(block_.begin(), block_.end(), day->lines.begin(),
+                                    [this](const LineRef& line, const std::string& expected) {
+                                      return Text(line) == expected;
+                                    });
+  if (!asTransit) {
+    if (const std::size_t period = RepeatPeriod(); period < block_.size()) {
+      ReportRepeats(period);
+      unique = period;
+    }
+    if (day) CompareWithTransit(*day, unique);
+  }
+  if (block_.size() == 1) {
+    NextDayClose();
+  } else {
+    before_.reset();  // a day of several rows has no one close to compare
+    middle_.reset();
+  }
+  block_.clear();
+}
+
+// The shortest run of lines whose repeats make up the whole day; the
+// day's size when there is none.
+std::size_t HistoryChecker::RepeatPeriod() const {
+  const std::size_t size = block_.size();
+  for (std::size_t period = 1; period <= size / 2; ++period) {
+    if (size % period != 0) continue;
+    std::size_t at = period;
+    while (at < size && Text(block_[at]) == Text(block_[at - period])) ++at;
+    if (at == size) return period;
+  }
+  return size;
+}
+
+void HistoryChecker::ReportRepeats(std::size_t period) {
+  const std::size_t first = block_.front().number;
+  const std::string original = LineRange(first, first + period - 1);
+  const std::string_view date = Text(block_.front()).substr(0, 10);
+  for (std::size_t start = period; start < block_.size(); start += period) {
+    const std::size_t last = block_[start + period - 1].number;
+    Add(last, date, FindingKind::DuplicateDay,
+        std::string(date) + " (" + LineRange(block_[start].number, last) + ") repeats " + original);
+    result_.findings.back().firstLine = block_[start].number;
+  }
+}
+
+void HistoryChecker::CompareWithTransit(const TransitDay& day, std::size_t unique) {
+  const std::string_view date = Text(block_.front()).substr(0, 10);
+  if (day.lines.empty()) {
+    Add(block_.front().number, date, FindingKind::DiffersFromTransit, day.name + " has no row for this day");
+    return;
+  }
+  const std::size_t common = std::min(unique, day.lines.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (Text(block_[i]) != day.lines[i]) {
+      Add(block_[i].number, date, FindingKind::DiffersFromTransit, day.name + " gives " + Excerpt(day.lines[i], 80));
+    }
+  }
+  for (std::size_t i = common; i < unique; ++i) {
+    Add(block_[i].number, date, FindingKind::DiffersFromTransit,
+        day.name + " has " + std::to_string(day.lines.size()) + " rows for this day, this is line " +
+            std::to_string(i + 1) + " of it");
+  }
+  if (unique < day.lines.size()) {
+    Add(block_[unique - 1].number, date, FindingKind::DiffersFromTransit,
+        day.name + " has " + std::to_string(day.lines.size()) + " rows for this day, the history " +
+            std::to_string(unique));
+  }
+}
+
+// A day of one record has ended: the day before it can now be judged
+// against both its neighbours.
+void HistoryChecker::NextDayClose() {
+  if (!blockClose_) return;  // no usable close: the days around it are neighbours
+  const DayClose& next = *blockClose_;
+  if (before_ && middle_) {
+    const int up = DecadeOf(middle_->close / before_->close);
+    if (up != 0 && up == DecadeOf(middle_->close / next.close)) {
+      Add(middle_->line, middle_->date, FindingKind::Jump,
+          "close " + std::string(middle_->text) + " between " + std::string(before_->text) + " and " +
+              std::string(next.text) + (up == 1 || up == -1 ? " (x10?)" : " (x100?)"));
+    }
+  }
+  before_ = middle_;
+  middle_ = next;
+}
+
+// Days with rows in the transit folder but no line here, between the
+// history's first day and the last merged day (or its own last day): days
+// before the first are from before the symbol was followed.
+void HistoryChecker::CheckMissedDays() {
+  if (days_.empty()) return;
+  std::stable_sort(days_.begin(), days_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const TransitDate first = days_.front().first;
+  const TransitDate last = options_.lastMerged ? *options_.lastMerged : days_.back().first;
+  for (const TransitDay* day : transitByDate_) {
+    if (day->lines.empty() || day->date < first || day->date > last) continue;
+    const auto later = std::lower_bound(days_.begin(), days_.end(), day->date,
+                                        [](const auto& entry, const TransitDate& date) { return entry.first < date; });
+    if (later != days_.end() && later->first == day->date) continue;
+    const std::size_t line = later == days_.end() ? result_.lines : later->second;
+    const std::string date = DateText(day->date);
+    Add(line, date, FindingKind::MissedDay,
+        "no line of " + date + ", though " + day->name + " has " + std::to_string(day->lines.size()) +
+            (day->lines.size() == 1 ? " row" : " rows") + " for it");
+  }
+}
+
+const TransitDay* HistoryChecker::TransitDayOf(const TransitDate& date) const {
+  const auto found = std::lower_bound(transitByDate_.begin(), transitByDate_.end(), date,
+                                      [](const TransitDay* day, const TransitDate& d) { return day->date < d; });
+  return found != transitByDate_.end() && (*found)->date == date ? *found : nullptr;
+}
+
+}  // namespace
+
+HistoryCheck CheckHistory(std::string_view name, std::string_view bytes, const HistoryCheckOptions& options) {
+  return HistoryChecker(name, bytes, options).Run();
+}
+
+}  // namespace varnick

@@ -1,0 +1,183 @@
+// The history checker's findings as text: one line each for a terminal (the
+// form compilers use) or for a program (JSON), and the closing summary.
+#include <array>
+
+#include "varnick/engine.h"
+#include "varnick/history_check.h"
+
+namespace varnick {
+namespace {
+
+struct KindEntry {
+  std::string_view name;
+  Severity severity;
+};
+
+// In the order of FindingKind.
+constexpr std::array<KindEntry, 17> kKinds{{
+    {"not-a-record", Severity::Error},
+    {"blank-line", Severity::Error},
+    {"no-final-line-end", Severity::Error},
+    {"out-of-order", Severity::Error},
+    {"duplicate-day", Severity::Error},
+    {"high-below-low", Severity::Error},
+    {"zero-price", Severity::Error},
+    {"negative-volume", Severity::Error},
+    {"negative-open-interest", Severity::Error},
+    {"after-last-merged", Severity::Error},
+    {"missed-day", Severity::Error},
+    {"differs-from-transit", Severity::Error},
+    {"outside-range", Severity::Warning},
+    {"negative-price", Severity::Warning},
+    {"jump", Severity::Warning},
+    {"no-history", Severity::Note},
+    {"not-listed", Severity::Note},
+}};
+static_assert(kKinds.size() == static_cast<std::size_t>(FindingKind::NotListed) + 1);
+
+const KindEntry& EntryOf(FindingKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+
+// How many bytes of valid UTF-8 start at `at` (one character), or 0.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x80) {
+      if (const std::size_t length = Utf8Length(text, at); length != 0) {
+        out.append(text, at, length);
+        at += length;
+        continue;
+      }
+    }
+    switch (byte) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (byte < 0x20 || byte >= 0x7F) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += static_cast<char>(byte);
+        }
+    }
+    ++at;
+  }
+  out += '"';
+}
+
+// 91204 as "91,204".
+std::string Thousands(std::size_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::string Counted(std::size_t count, std::string_view what) {
+  return Thousands(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+Severity SeverityOf(FindingKind kind) { return EntryOf(kind).severity; }
+
+std::string_view KindName(FindingKind kind) { return EntryOf(kind).name; }
+
+std::string_view SeverityName(Severity severity) {
+  switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+  }
+  return "error";
+}
+
+std::string FindingText(const Finding& finding) {
+  std::string text = PrintableText(finding.file);
+  if (finding.line != 0) {
+    text += ':';
+    text += std::to_string(finding.line);
+  }
+  text += ": ";
+  text += SeverityName(finding.severity);
+  text += ": ";
+  text += KindName(finding.kind);
+  text += ": ";
+  text += PrintableText(finding.detail);
+  return text;
+}
+
+std::string FindingJson(const Finding& finding) {
+  std::string json = "{\"file\":";
+  AppendJsonString(json, finding.file);
+  json += ",\"line\":";
+  json += std::to_string(finding.line);
+  json += ",\"date\":";
+  AppendJsonString(json, finding.date);
+  json += ",\"severity\":";
+  AppendJsonString(json, SeverityName(finding.severity));
+  json += ",\"kind\":";
+  AppendJsonString(json, KindName(finding.kind));
+  json += ",\"detail\":";
+  AppendJsonString(json, finding.detail);
+  json += '}';
+  return json;
+}
+
+void CheckTotals::Count(std::span<const Finding> findings) {
+  for (const Finding& finding : findings) {
+    switch (finding.severity) {
+      case Severity::Error: ++errors; break;
+      case Severity::Warning: ++warnings; break;
+      case Severity::Note: ++notes; break;
+    }
+  }
+}
+
+void CheckTotals::Count(const HistoryCheck& check) {
+  ++files;
+  lines += check.lines;
+  Count(check.findings);
+}
+
+std::string SummaryText(const CheckTotals& totals) {
+  std::string text = "checked " + Counted(totals.files, "file") + ", " + Counted(totals.lines, "line") + ": " +
+                     Counted(totals.errors, "error") + ", " + Counted(totals.warnings, "warning");
+  if (totals.notes != 0) {
+    text += ", ";
+    text += Counted(totals.notes, "note");
+  }
+  return text;
+}
+
+}  // namespace varnick

@@ -1,0 +1,38 @@
+// One line of a data file read back as the record the merge wrote:
+// mm/dd/yyyy and six numbers, joined by commas.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "varnick/history.h"
+
+namespace varnick {
+
+struct HistoryRecord {
+  enum Field { kOpen, kHigh, kLow, kClose, kVolume, kOpenInterest, kFieldCount };
+
+  std::string_view dateText;
+  TransitDate date;
+  std::array<std::string_view, kFieldCount> texts;
+  std::array<double, kFieldCount> values{};
+};
+
+// The name of a value field as the findings call it ("open interest").
+std::string_view FieldName(HistoryRecord::Field field);
+
+// Fills `out` from `line` (without its line end); otherwise says in `why`
+// what keeps it from being a record. Allocates nothing for a record.
+bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& why);
+
+// A piece of a line for a finding's detail, cut short when long.
+std::string Excerpt(std::string_view text, std::size_t most = 40);
+
+// The size of the line end (CR LF, CR, LF) at `at`, 0 when there is none.
+std::size_t LineEndSize(std::string_view bytes, std::size_t at);
+
+// mm/dd/yyyy.
+std::string DateText(const TransitDate& date);
+
+}  // namespace varnick

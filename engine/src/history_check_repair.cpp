@@ -1,0 +1,96 @@
+// What a repair of a data file's structure would give: lines are dropped or
+// put back in date order, a line end is added, but no line is changed, so
+// no price is ever touched. Lines that are not records and bad prints stay
+// as they are, for the user to mend.
+#include <algorithm>
+
+#include "history_check_line.h"
+#include "text_lines.h"
+#include "varnick/history_check.h"
+
+namespace varnick {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+struct Line {
+  std::string_view text;
+  std::string_view end;  // as it stands; empty for a last line without one
+};
+
+std::vector<Line> SplitLines(std::string_view bytes) {
+  std::vector<Line> lines;
+  LineReader reader(MemorySource(bytes), 64 * 1024, std::max(kMaxLineLength, bytes.size()));
+  std::string_view text;
+  std::size_t offset = 0;
+  while (reader.Next(text)) {
+    const std::size_t end = offset + text.size();
+    const std::size_t endSize = LineEndSize(bytes, end);
+    lines.push_back({bytes.substr(offset, text.size()), bytes.substr(end, endSize)});
+    offset = end + endSize;
+  }
+  return lines;
+}
+
+// Which lines (from 1) the findings drop: blank lines and a day's repeats.
+std::vector<bool> DroppedLines(std::size_t count, std::span<const Finding> findings, RepairPlan& plan) {
+  std::vector<bool> dropped(count + 1, false);
+  for (const Finding& finding : findings) {
+    if (finding.kind != FindingKind::BlankLine && finding.kind != FindingKind::DuplicateDay) continue;
+    const std::size_t first = finding.firstLine != 0 ? finding.firstLine : finding.line;
+    for (std::size_t line = first; line <= finding.line && line <= count; ++line) {
+      if (line == 0 || dropped[line]) continue;
+      dropped[line] = true;
+      ++plan.linesRemoved;
+    }
+  }
+  return dropped;
+}
+
+// The kept lines in date order, stable: a line that is no record keeps its
+// place after the record before it.
+void PutInDateOrder(std::vector<std::pair<TransitDate, std::size_t>>& order,
+                    const std::vector<Line>& lines) {
+  HistoryRecord record;
+  std::string why;
+  TransitDate current{};
+  for (auto& [date, index] : order) {
+    if (ParseHistoryLine(lines[index].text, record, why)) current = record.date;
+    date = current;
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+}  // namespace
+
+RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings) {
+  RepairPlan plan;
+  const std::vector<Line> lines = SplitLines(bytes);
+  const std::vector<bool> dropped = DroppedLines(lines.size(), findings, plan);
+  std::vector<std::pair<TransitDate, std::size_t>> order;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!dropped[i + 1]) order.emplace_back(TransitDate{}, i);
+  }
+  const auto any = [&](FindingKind kind) {
+    return std::any_of(findings.begin(), findings.end(), [kind](const Finding& f) { return f.kind == kind; });
+  };
+  if (any(FindingKind::OutOfOrder)) {
+    PutInDateOrder(order, lines);
+    plan.reordered = !std::is_sorted(order.begin(), order.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  }
+  plan.bytes.reserve(bytes.size() + kLineEnd.size());
+  const bool endLast = any(FindingKind::NoFinalLineEnd);
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const Line& line = lines[order[at].second];
+    plan.bytes += line.text;
+    plan.bytes += line.end;
+    if (line.end.empty() && (at + 1 < order.size() || endLast)) {  // the last line, moved or to be ended
+      plan.bytes += kLineEnd;
+      plan.lineEndAdded = true;
+    }
+  }
+  return plan;
+}
+
+}  // namespace varnick
