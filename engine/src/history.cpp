@@ -6,6 +6,7 @@
 #include "ascii_case.h"
 #include "day_check.h"
 #include "last_update.h"
+#include "open_file.h"
 #include "places.h"
 #include "session.h"
 #include "update_run.h"
@@ -73,7 +74,7 @@ CatchUpPlan PlanIn(Session& session, const fs::path& folder) {
     plan.cause = Cannot("list", folder, error).cause;
     return plan;
   }
-  const Result<std::string> lastMerged = ReadLastUpdate(session);
+  const Result<std::string> lastMerged = LastMergeThatCounts(session.fs, session.dorvane, session.places);
   const std::optional<TransitDate> last = LastMergedDate(lastMerged);
   if (lastMerged && !last) {
     plan.status = CatchUpPlan::Status::NoStartingPoint;
@@ -128,18 +129,14 @@ Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths) {
   return ordered;
 }
 
-SequenceCheck CompareWithLastMerged(const Result<std::string>& lastMerged, std::string_view dateStamp) {
-  SequenceCheck check;
-  if (lastMerged) check.lastMerged = *lastMerged;
-  const std::optional<TransitDate> last = LastMergedDate(lastMerged);
-  const std::optional<TransitDate> date = DateOfStamp(dateStamp);
-  if (!last || !date || *date > *last) return check;
-  check.sequence = *date == *last ? Sequence::SameDay : Sequence::Older;
-  return check;
-}
-
+// Only read, to ask before a merge: outside the merge lock, but through the
+// same rules, and made again by the merge under the lock.
 SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp) {
-  return CompareWithLastMerged(ReadLastUpdate(fs, where), dateStamp);
+  const Result<Places> places = FindPlaces(fs, where);
+  if (!places) return {};
+  OpenFile dorvane(fs);
+  if (fs.OpenFolder(places->dorvane, dorvane.handle)) return {};
+  return CheckDayIn(fs, dorvane.handle, *places, dateStamp);
 }
 
 SequenceCheck CheckSequence(const Locations& where, std::string_view dateStamp) {

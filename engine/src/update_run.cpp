@@ -253,18 +253,11 @@ Step UpdateRun::Steps(std::string_view transitPath) {
 // the last merged file's item as its cause.
 Step UpdateRun::CheckDay() {
   if (options_.again && !options_.agreedLastMerged) return {};
-  const Result<std::string> lastMerged = ReadLastUpdate(session_);
-  if (options_.again) {
-    if (lastMerged && *lastMerged == *options_.agreedLastMerged) return {};
-  }
-  const SequenceCheck check = CompareWithLastMerged(lastMerged, dateStamp_);
-  if (options_.again && check.sequence == Sequence::Next) return {};  // the asked-about merge was undone
-  switch (check.sequence) {
-    case Sequence::Next: return {};
-    case Sequence::SameDay: return RunFailure{Outcome::AlreadyMerged, check.lastMerged};
-    case Sequence::Older: return RunFailure{Outcome::OlderThanLast, check.lastMerged};
-  }
-  return {};
+  const SequenceCheck check = CheckDayIn(fs_, session_.dorvane, places_, dateStamp_);
+  if (check.sequence == Sequence::Next) return {};
+  if (options_.again && check.lastMerged == *options_.agreedLastMerged) return {};
+  if (check.sequence == Sequence::SameDay) return RunFailure{Outcome::AlreadyMerged, check.lastMerged};
+  return RunFailure{Outcome::OlderThanLast, check.lastMerged};
 }
 
 Step UpdateRun::ReadSymbolFile() {
