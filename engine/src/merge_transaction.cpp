@@ -6,6 +6,7 @@
 #include "case_blind.h"
 #include "checksum.h"
 #include "last_update.h"
+#include "recovery.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -14,6 +15,26 @@ namespace varnick {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+
+// Written in place and flushed with its folder's entries, before any
+// append: a journal cut short here means no file was touched yet.
+Status WriteJournal(Session& session, const Journal& journal) {
+  FileSystem& fs = session.fs;
+  const std::string name = NameOf(session.places.journal);
+  bool created = false;
+  std::error_code error = PutBytes(
+      fs, [&](FileHandle& out) { return fs.OpenNewIn(session.dorvane, name, out); }, EncodeJournal(journal), false,
+      &created);
+  if (!error) {
+    const FileHandle folder[] = {session.dorvane};
+    error = fs.SyncFolders(folder);
+  }
+  if (error) {
+    if (created) fs.RemoveIn(session.dorvane, name);
+    return Cannot("write the merge journal", session.places.journal, error);
+  }
+  return {};
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
@@ -32,5 +33,10 @@ struct Places {
 inline std::string NameOf(const std::filesystem::path& path) { return TextOfPath(path.filename()); }
 
 Result<Places> FindPlaces(FileSystem& fs, const Locations& where);
+
+// Nothing at that path, not even the folders above it.
+inline bool IsMissing(std::error_code error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
 
 }  // namespace varnick

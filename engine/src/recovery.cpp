@@ -1,9 +1,10 @@
 // Putting the files back as they were before a merge that was cut off, or
 // an undo that was: through the session's folders, so that a planted journal
 // can at worst be refused.
+#include "recovery.h"
+
 #include <string>
 
-#include "journal.h"
 #include "open_file.h"
 #include "session.h"
 #include "whole_file.h"

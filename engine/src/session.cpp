@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "journal.h"
+#include "recovery.h"
 
 namespace fs = std::filesystem;
 

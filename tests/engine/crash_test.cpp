@@ -7,7 +7,7 @@
 #include <string>
 
 #include "faulty_file_system.h"
-#include "journal.h"
+#include "recovery.h"
 #include "merge_fixture.h"
 #include "test_files.h"
 #include "varnick/engine.h"
