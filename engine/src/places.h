@@ -22,10 +22,9 @@ struct Places {
   std::filesystem::path undoRecord;   // the journal of the last committed merge
   std::filesystem::path undoJournal;  // the undo record while its undo runs
 
-  // Temporary files in the Dorvane folder: of a replacement of the
-  // last-update file, and of the journal as earlier versions wrote it.
+  // The temporary file in the Dorvane folder of a replacement of the
+  // last-update file.
   static constexpr std::string_view kLastUpdateTemporary = ".lastupd.new";
-  static constexpr std::string_view kJournalTemporary = ".lastupd.jnl.new";
 };
 
 // The name of a file in its folder, as the "...In" operations of the file
