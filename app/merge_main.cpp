@@ -17,7 +17,7 @@
 
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ int ExitStatus(varnick::Outcome outcome) {
   switch (outcome) {
     case varnick::Outcome::Completed: return 0;
     case varnick::Outcome::SymbolFileNotFound: return 1;
-    case varnick::Outcome::UpdateFileNotFound: return 2;
+    case varnick::Outcome::Failed: return 2;
     case varnick::Outcome::AlreadyMerged:
     case varnick::Outcome::OlderThanLast: return kExitRefused;
   }
@@ -200,7 +200,7 @@ int CatchUp(const varnick::Locations& where, const Options& options, Output& out
   if (!found) {
     out.Line(varnick::kUpdateFileNotFound);
     Say(found.error().cause);
-    return ExitStatus(varnick::Outcome::UpdateFileNotFound);
+    return ExitStatus(varnick::Outcome::Failed);
   }
   const bool showProgress = StandardErrorIsTerminal();
   int status = 0;
@@ -225,7 +225,7 @@ int CatchUp(const varnick::Locations& where, const Options& options, Output& out
     case varnick::CatchUpPlan::Status::FolderUnreadable:
       out.Line(varnick::kUpdateFileNotFound);
       Say(result.plan.cause);
-      return ExitStatus(varnick::Outcome::UpdateFileNotFound);
+      return ExitStatus(varnick::Outcome::Failed);
     case varnick::CatchUpPlan::Status::NoStartingPoint:
       Say(result.plan.cause);
       return kExitRefused;
@@ -248,7 +248,7 @@ int Undo(const varnick::Locations& where, Output& out) {
     case varnick::UndoOutcome::Failed:
       out.Line(kUndoFailed);
       Say(result.cause);
-      return ExitStatus(varnick::Outcome::UpdateFileNotFound);
+      return ExitStatus(varnick::Outcome::Failed);
   }
   Say(result.cause);
   return kExitRefused;

@@ -10,7 +10,7 @@
 
 #include "places.h"
 #include "varnick/file_system.h"
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 #include "varnick/result.h"
 
 namespace varnick {

@@ -129,7 +129,7 @@ Status CheckEntries(const Journal& journal, const fs::path& folder) {
 
 }  // namespace
 
-std::string PathText(const fs::path& path) {
+std::string JournalText(const fs::path& path) {
   const std::u8string bytes = path.u8string();
   return {bytes.begin(), bytes.end()};
 }

@@ -42,10 +42,9 @@ struct Journal {
   std::vector<File> files;
 };
 
-// A path as text, and back: its bytes in UTF-8 on Windows, the bytes as
-// they are elsewhere. Paths are kept as text because a run over thousands
-// of data files keeps one for each.
-std::string PathText(const std::filesystem::path& path);
+// A path as the journal keeps it, and back: its bytes in UTF-8 on Windows,
+// the bytes as they are elsewhere.
+std::string JournalText(const std::filesystem::path& path);
 std::filesystem::path PathFromJournal(std::string_view text);
 
 // A path relative to the Dorvane folder as the journal names it.

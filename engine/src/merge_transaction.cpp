@@ -3,7 +3,7 @@
 #include <span>
 #include <utility>
 
-#include "case_blind.h"
+#include "case_blind_matcher.h"
 #include "checksum.h"
 #include "last_update.h"
 #include "recovery.h"

@@ -17,7 +17,7 @@
 #include "merge_transaction.h"
 #include "open_file.h"
 #include "text_lines.h"
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +28,7 @@ std::string_view UpdateResult::Message() const {
   switch (outcome) {
     case Outcome::Completed: return kUpdateCompleted;
     case Outcome::SymbolFileNotFound: return kSymbolFileNotFound;
-    case Outcome::UpdateFileNotFound: return kUpdateFileNotFound;
+    case Outcome::Failed: return kUpdateFileNotFound;
     case Outcome::AlreadyMerged: return kAlreadyMerged;
     case Outcome::OlderThanLast: return kOlderThanLast;
   }
@@ -40,12 +40,12 @@ namespace {
 // Why a run failed: the phase's outcome and the cause (for a refusal by
 // the day check, the last merged file's item).
 struct RunFailure {
-  Outcome outcome = Outcome::UpdateFileNotFound;
+  Outcome outcome = Outcome::Failed;
   std::string cause;
 };
 using Step = Result<void, RunFailure>;
 
-RunFailure UpdateFailed(std::string cause) { return {Outcome::UpdateFileNotFound, std::move(cause)}; }
+RunFailure UpdateFailed(std::string cause) { return {Outcome::Failed, std::move(cause)}; }
 Step UpdateStep(Status status) {
   if (status) return {};
   return UpdateFailed(status.error().cause);
@@ -163,7 +163,7 @@ Step UpdateRun::ScanTransit(std::string_view transitPath, MergePlan& plan) {
   const fs::path& path = *found;
   OpenFile file(fs_);
   if (std::error_code error = fs_.OpenRead(path, file.handle)) return UpdateFailed(Cannot("open", path, error).cause);
-  transit_ = PathText(path.filename());
+  transit_ = JournalText(path.filename());
   Report(dateStamp_);
   LineReader rows([&](char* buffer, std::size_t size, std::size_t& got) {
     return fs_.Read(file.handle, buffer, size, got);
@@ -191,7 +191,7 @@ UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std
   Session session(fs);
   if (Status opened = session.Open(where); !opened) {
     UpdateResult result;
-    result.outcome = Outcome::UpdateFileNotFound;
+    result.outcome = Outcome::Failed;
     result.cause = opened.error().cause;
     if (progress) progress(result.Message());
     return result;

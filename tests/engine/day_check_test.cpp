@@ -9,7 +9,7 @@
 #include "test_files.h"
 #include "transit_rows.h"
 #include "varnick/engine.h"
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 namespace varnick {
 namespace {
