@@ -31,9 +31,8 @@ std::uint32_t KeyOf(std::string_view text) {
 // The same without regard to ASCII case.
 std::uint32_t KeyIgnoringCase(std::string_view text) {
   char lower[kKeyWidth];
-  const std::size_t size = std::min(text.size(), kKeyWidth);
-  for (std::size_t i = 0; i < size; ++i) lower[i] = AsciiLower(text[i]);
-  return KeyOf({lower, size});
+  for (std::size_t i = 0; i < kKeyWidth; ++i) lower[i] = i < text.size() ? AsciiLower(text[i]) : ' ';
+  return KeyOf({lower, kKeyWidth});
 }
 
 // A symbol matches the rows of its key when it is its key's text: at most
