@@ -11,7 +11,7 @@
 #include "merge_help.h"
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 namespace varnick {
 namespace {
@@ -80,7 +80,7 @@ int ExitStatus(Outcome outcome) {
   switch (outcome) {
     case Outcome::Completed: return 0;
     case Outcome::SymbolFileNotFound: return 1;
-    case Outcome::UpdateFileNotFound: return 2;
+    case Outcome::Failed: return 2;
     case Outcome::AlreadyMerged:
     case Outcome::OlderThanLast: return kExitRefused;
   }
@@ -275,7 +275,7 @@ std::optional<int> MergeCommand::ProvideDataFolder(const Locations& where, std::
   } else {
     SayAbout(transit, made.error().cause);
   }
-  return ExitStatus(Outcome::UpdateFileNotFound);
+  return ExitStatus(Outcome::Failed);
 }
 
 // Merges the files in the order given, each in a session of its own: what
@@ -303,7 +303,7 @@ int MergeCommand::CatchUp(const Locations& where) {
   if (!found) {
     out_.Line(kUpdateFileNotFound);
     Say(found.error().cause);
-    return ExitStatus(Outcome::UpdateFileNotFound);
+    return ExitStatus(Outcome::Failed);
   }
   if (const std::optional<int> status = ProvideDataFolder(where, {})) return *status;
   int status = 0;
@@ -339,7 +339,7 @@ int MergeCommand::TellPlan(const Locations& where, const CatchUpResult& result, 
     case CatchUpPlan::Status::FolderUnreadable:
       out_.Line(kUpdateFileNotFound);
       Say(result.plan.cause);
-      return ExitStatus(Outcome::UpdateFileNotFound);
+      return ExitStatus(Outcome::Failed);
     case CatchUpPlan::Status::NoStartingPoint:
       Say(result.plan.cause);
       return kExitRefused;
@@ -362,7 +362,7 @@ int MergeCommand::Undo(const Locations& where) {
     case UndoOutcome::Failed:
       out_.Line(kUndoFailed);
       Say(result.cause);
-      return ExitStatus(Outcome::UpdateFileNotFound);
+      return ExitStatus(Outcome::Failed);
   }
   Say(result.cause);
   return kExitRefused;

@@ -12,7 +12,7 @@
 
 #include "merge_command.h"
 #include "varnick/file_system.h"
-#include "varnick/history.h"
+#include "varnick/engine.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "ui/text_conversion.h"
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
-#include "varnick/history.h"
 
 int main(int argc, char** argv) {
   varnick::AllowManyOpenFiles();

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "varnick/engine.h"
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "varnick/history.h"
+#include "varnick/engine.h"
 
 #ifndef _WIN32
 #include <pwd.h>

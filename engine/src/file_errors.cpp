@@ -27,17 +27,3 @@ const std::error_category& FileErrorCategory() {
 }
 
 }  // namespace varnick
-
-namespace varnick {
-
-std::string CannotText(std::string_view verb, const std::filesystem::path& path, std::string_view reason) {
-  std::string text = "cannot ";
-  text += verb;
-  text += ' ';
-  text += path.string();
-  text += ": ";
-  text += reason;
-  return text;
-}
-
-}  // namespace varnick

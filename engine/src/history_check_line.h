@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 namespace varnick {
 

@@ -11,19 +11,15 @@
 //   end <count of grown and created lines>\n
 //
 // The checksum (16 hexadecimal digits) is that of the bytes the merge added.
-// Paths are relative to the folder that holds the journal. Version 2 had no
-// checksums; version 1 no transit and after lines, no sizes after, and
-// absolute paths.
+// Paths are relative to the folder that holds the journal. Version 2, still
+// read, had no checksums.
 #include "journal.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "ascii_case.h"
-
-#include "session.h"
-#include "whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +28,6 @@ namespace {
 
 constexpr std::string_view kHeader = "Varnick merge journal 3\n";
 constexpr std::string_view kHeaderVersion2 = "Varnick merge journal 2\n";
-constexpr std::string_view kHeaderVersion1 = "Varnick merge journal 1\n";
 
 void AppendField(std::string& out, std::string_view bytes) {
   out += std::to_string(bytes.size());
@@ -120,34 +115,21 @@ bool IsDataFileEntry(std::string_view entry) {
   return parts && parts->size() == 2 && EqualsIgnoringCase((*parts)[0], "Datafile");
 }
 
-// A version 1 path made relative to `folder`, when it lies inside it.
-bool MakeRelative(std::string& entry, const fs::path& folder) {
-  const fs::path path = PathFromJournal(entry);
-  if (!path.is_absolute() || !folder.is_absolute()) return false;
-  const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
-  if (relative.empty() || *relative.begin() == "..") return false;
-  entry = JournalEntry(relative);
-  return true;
-}
-
 // Every name must be one of the files a merge may touch.
-Status CheckEntries(Journal& journal, const fs::path& folder, bool version1) {
+Status CheckEntries(const Journal& journal, const fs::path& folder) {
   auto refuse = [&](const std::string& entry) {
     return Failure{"it names " + entry + ", which is not the last-update file or a data file of " + folder.string()};
   };
-  if (version1 && !MakeRelative(journal.lastUpdate, folder)) return refuse(journal.lastUpdate);
   if (!IsLastUpdateEntry(journal.lastUpdate)) return refuse(journal.lastUpdate);
-  for (Journal::File& file : journal.files) {
-    const std::string named = file.path;
-    if (version1 && !MakeRelative(file.path, folder)) return refuse(named);
-    if (!IsDataFileEntry(file.path)) return refuse(named);
+  for (const Journal::File& file : journal.files) {
+    if (!IsDataFileEntry(file.path)) return refuse(file.path);
   }
   return {};
 }
 
 }  // namespace
 
-std::string PathText(const fs::path& path) {
+std::string JournalText(const fs::path& path) {
   const std::u8string bytes = path.u8string();
   return {bytes.begin(), bytes.end()};
 }
@@ -203,27 +185,20 @@ std::string EncodeJournal(const Journal& journal) {
 namespace {
 
 // Reads a journal's fields; false when the text is not a whole journal.
-bool ParseJournal(JournalParser& in, Journal& journal, bool& version1) {
+bool ParseJournal(JournalParser& in, Journal& journal) {
   std::string_view field;
-  version1 = in.Literal(kHeaderVersion1);
-  const bool version2 = !version1 && in.Literal(kHeaderVersion2);
-  if (!version1 && !version2 && !in.Literal(kHeader)) return false;
-  bool ok = true;
-  if (!version1) {
-    ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
-    journal.transit = std::string(field);
-  }
+  const bool version2 = in.Literal(kHeaderVersion2);
+  if (!version2 && !in.Literal(kHeader)) return false;
+  bool ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
+  journal.transit = std::string(field);
   ok = ok && in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
   if (ok) journal.lastUpdate = std::string(field);
   if (ok && !in.Literal("none")) {
     ok = in.Field(field);
     journal.lastUpdateBefore = std::string(field);
   }
-  ok = ok && in.Literal("\n");
-  if (ok && !version1) {
-    ok = in.Literal("after ") && in.Field(field) && in.Literal("\n");
-    journal.lastUpdateAfter = std::string(field);
-  }
+  ok = ok && in.Literal("\nafter ") && in.Field(field) && in.Literal("\n");
+  journal.lastUpdateAfter = std::string(field);
   while (ok) {
     Journal::File file;
     if (in.Literal("created ")) {
@@ -233,8 +208,8 @@ bool ParseJournal(JournalParser& in, Journal& journal, bool& version1) {
     } else {
       break;
     }
-    if (!version1) ok = ok && in.Number(file.sizeAfter) && in.Literal(" ");
-    if (!version1 && !version2) {
+    ok = ok && in.Number(file.sizeAfter) && in.Literal(" ");
+    if (!version2) {
       std::uint64_t gained = 0;
       ok = ok && in.Hex(gained) && in.Literal(" ");
       file.gained = gained;
@@ -253,12 +228,11 @@ bool ParseJournal(JournalParser& in, Journal& journal, bool& version1) {
 Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
   JournalParser in(text);
   Journal journal;
-  bool version1 = false;
-  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2) && !text.starts_with(kHeaderVersion1)) {
+  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2)) {
     return Failure{"it is not a merge journal of this version"};
   }
-  if (!ParseJournal(in, journal, version1)) return Failure{"it is damaged or incomplete"};
-  if (Status entries = CheckEntries(journal, folder, version1); !entries) return entries.error();
+  if (!ParseJournal(in, journal)) return Failure{"it is damaged or incomplete"};
+  if (Status entries = CheckEntries(journal, folder); !entries) return entries.error();
   return journal;
 }
 
@@ -266,36 +240,11 @@ bool IsUnfinishedJournal(std::string_view text) {
   while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
   JournalParser in(text);
   Journal journal;
-  bool version1 = false;
-  return !ParseJournal(in, journal, version1) && in.starved();
+  return !ParseJournal(in, journal) && in.starved();
 }
 
 std::string DataFileOfEntry(std::string_view entry) {
   return TextOfPath(PathFromJournal(entry.substr(entry.find_first_of("/\\") + 1)));
-}
-
-// Written in place and flushed with its folder's entries, before any
-// append: a journal cut short here means no file was touched yet.
-Status WriteJournal(Session& session, const Journal& journal) {
-  FileSystem& fs = session.fs;
-  const std::string name = NameOf(session.places.journal);
-  bool created = false;
-  std::error_code error = PutBytes(
-      fs, [&](FileHandle& out) { return fs.OpenNewIn(session.dorvane, name, out); }, EncodeJournal(journal), false,
-      &created);
-  if (!error) {
-    const FileHandle folder[] = {session.dorvane};
-    error = fs.SyncFolders(folder);
-  }
-  if (error) {
-    if (created) fs.RemoveIn(session.dorvane, name);
-    return Cannot("write the merge journal", session.places.journal, error);
-  }
-  return {};
-}
-
-bool IsMissing(std::error_code error) {
-  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
 }  // namespace varnick

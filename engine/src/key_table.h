@@ -32,6 +32,7 @@ class KeyTable {
     Slot* slot = Probe(key);
     return slot->value == kEmpty ? nullptr : &slot->value;
   }
+  const std::uint32_t* Find(std::uint32_t key) const { return const_cast<KeyTable*>(this)->Find(key); }
 
  private:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;

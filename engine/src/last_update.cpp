@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 namespace varnick {
 
-Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const fs::path& path) {
+Result<std::string> ReadLastUpdateBytes(FileSystem& fs, FileHandle dorvane, const fs::path& path) {
   std::string text;
   if (dorvane == kNoFile) return Cannot("open", path, std::make_error_code(std::errc::no_such_file_or_directory));
   const std::error_code error =
@@ -21,9 +21,13 @@ Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const f
                                     " KiB, so it is not a last-update file");
   }
   if (error) return Cannot("open", path, error);
+  return text;
+}
+
+Result<std::string> LastUpdateItem(std::string_view text, const fs::path& path) {
   const Result<std::size_t> mark = ByteOrderMarkLength(text);
   if (!mark) return Cannot("read", path, mark.error().cause);
-  text.erase(0, *mark);
+  text.remove_prefix(*mark);
   if (text.find_first_of("\r\n") > kMaxLineLength && text.size() > kMaxLineLength) {
     return Failure{"the first line of " + path.string() + " is longer than " + std::to_string(kMaxLineLength) +
                    " characters"};
@@ -35,6 +39,12 @@ Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const f
     case DataItemReader::Status::UnterminatedQuote: return Failure{path.string() + " has a quote that is not closed"};
   }
   return Failure{path.string() + " is empty"};
+}
+
+Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const fs::path& path) {
+  const Result<std::string> bytes = ReadLastUpdateBytes(fs, dorvane, path);
+  if (!bytes) return bytes.error();
+  return LastUpdateItem(*bytes, path);
 }
 
 Result<std::string> ReadLastUpdate(Session& session) {

@@ -14,6 +14,10 @@ namespace varnick {
 
 class Session;
 
+// The bytes of the last-update file of an open Dorvane folder, and the
+// first data item of such bytes (`path` names the file in messages).
+Result<std::string> ReadLastUpdateBytes(FileSystem& fs, FileHandle dorvane, const std::filesystem::path& path);
+Result<std::string> LastUpdateItem(std::string_view text, const std::filesystem::path& path);
 // The first data item of the last-update file of an open Dorvane folder
 // (`path` names it in messages). A link in its place, or a file larger than
 // one line can be, is not a last-update file.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
@@ -21,10 +22,9 @@ struct Places {
   std::filesystem::path undoRecord;   // the journal of the last committed merge
   std::filesystem::path undoJournal;  // the undo record while its undo runs
 
-  // Temporary files in the Dorvane folder: of a replacement of the
-  // last-update file, and of the journal as earlier versions wrote it.
+  // The temporary file in the Dorvane folder of a replacement of the
+  // last-update file.
   static constexpr std::string_view kLastUpdateTemporary = ".lastupd.new";
-  static constexpr std::string_view kJournalTemporary = ".lastupd.jnl.new";
 };
 
 // The name of a file in its folder, as the "...In" operations of the file
@@ -32,5 +32,10 @@ struct Places {
 inline std::string NameOf(const std::filesystem::path& path) { return TextOfPath(path.filename()); }
 
 Result<Places> FindPlaces(FileSystem& fs, const Locations& where);
+
+// Nothing at that path, not even the folders above it.
+inline bool IsMissing(std::error_code error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
 
 }  // namespace varnick

@@ -1,9 +1,10 @@
 // Putting the files back as they were before a merge that was cut off, or
 // an undo that was: through the session's folders, so that a planted journal
 // can at worst be refused.
+#include "recovery.h"
+
 #include <string>
 
-#include "journal.h"
 #include "open_file.h"
 #include "session.h"
 #include "whole_file.h"
@@ -121,17 +122,16 @@ Status RollBack(Session& session, const Journal& journal) {
 }
 
 Status FinishInterrupted(Session& session) {
-  // Leftovers of a replacement that was cut off before it took effect. Only
-  // those that exist are removed: on a read-only disk there is nothing to
+  // The leftover of a replacement that was cut off before it took effect.
+  // Removed only when it exists: on a read-only disk there is nothing to
   // remove, and trying would fail.
-  for (const std::string_view leftover : {Places::kJournalTemporary, Places::kLastUpdateTemporary}) {
-    FileInfo info;
-    std::error_code error = session.fs.StatIn(session.dorvane, leftover, info);
-    if (!error && (info.exists || info.link)) error = session.fs.RemoveIn(session.dorvane, leftover);
-    if (error && !IsMissing(error)) {
-      return Cannot("roll back the interrupted merge recorded in", session.places.journal,
-                    Cannot("remove", session.Own(leftover), error).cause);
-    }
+  const std::string_view leftover = Places::kLastUpdateTemporary;
+  FileInfo info;
+  std::error_code error = session.fs.StatIn(session.dorvane, leftover, info);
+  if (!error && (info.exists || info.link)) error = session.fs.RemoveIn(session.dorvane, leftover);
+  if (error && !IsMissing(error)) {
+    return Cannot("roll back the interrupted merge recorded in", session.places.journal,
+                  Cannot("remove", session.Own(leftover), error).cause);
   }
 
   const Result<Finished> merge = FinishJournal(session, session.places.journal);

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "journal.h"
+#include "recovery.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +45,7 @@ Status Session::Open(const Locations& where, WhenBusy busy) {
 Status Session::CheckOwnFiles() const {
   const std::string names[] = {NameOf(places.lastUpdate),  NameOf(places.journal),
                                NameOf(places.undoRecord),  NameOf(places.undoJournal),
-                               std::string(Places::kLastUpdateTemporary), std::string(Places::kJournalTemporary)};
+                               std::string(Places::kLastUpdateTemporary)};
   for (const std::string& name : names) {
     FileInfo info;
     if (std::error_code error = fs.StatIn(dorvane, name, info)) return Cannot("look at", Own(name), error);

@@ -4,6 +4,7 @@
 // merge, with the same guarantees when it is cut off.
 #include "checksum.h"
 #include "journal.h"
+#include "recovery.h"
 #include "open_file.h"
 #include "session.h"
 #include "whole_file.h"

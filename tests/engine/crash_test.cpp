@@ -7,7 +7,7 @@
 #include <string>
 
 #include "faulty_file_system.h"
-#include "journal.h"
+#include "recovery.h"
 #include "merge_fixture.h"
 #include "test_files.h"
 #include "varnick/engine.h"
@@ -74,7 +74,6 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
       stopped = true;
     }
     EXPECT_EQ(stopped, k < lastClosing);
-    std::string cause;
     ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), k <= commit ? before_ : after);
 

@@ -49,10 +49,6 @@ TEST_F(HostileFolderTest, PlantedJournalsThatLeadOutsideAreRefused) {
       {head + "last-update " + Field("lastupd.txt") + before + "grown 3 3 " + Field((victims_ / "a").string()) +
            "\nend 1\n",
        (victims_ / "a").string()},
-      // The first version's absolute names, outside the folder.
-      {"Varnick merge journal 1\nlast-update " + Field((victims_ / "c").string()) + "\nbefore none\ngrown 3 " +
-           Field((victims_ / "a").string()) + "\nend 1\n",
-       (victims_ / "c").string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -65,18 +61,18 @@ TEST_F(HostileFolderTest, PlantedJournalsThatLeadOutsideAreRefused) {
   }
 }
 
-// A journal left by the build before this one, with absolute names inside
-// the folder, is still rolled back, and the run says so.
-TEST_F(HostileFolderTest, AVersionOneJournalInsideTheFolderIsRolledBack) {
+// A journal of the first version, with absolute names, was never left by
+// a released build: it is refused, even with every name inside the folder,
+// and nothing it names is touched.
+TEST_F(HostileFolderTest, AVersionOneJournalIsRefused) {
   const fs::path zb = DataFilePath(where_, "ZB");
   WriteFile(journal_, "Varnick merge journal 1\nlast-update " + Field(where_.LastUpdateFile().string()) +
                           "\nbefore " + Field("08192000.txt\r\n") + "\ngrown 9 " + Field(zb.string()) + "\ncreated " +
                           Field(DataFilePath(where_, "CL").string()) + "\nend 2\n");
   WriteFile(zb, "history\r\n08/20/2000,torn");
   WriteFile(DataFilePath(where_, "CL"), "08/20");
-  const UpdateResult result = Merge();
-  EXPECT_EQ(result.notice, "rolled back an interrupted merge: merge it again");
-  ExpectMergedOnce(result);
+  ExpectRefused(kUpdateFileNotFound, "cannot roll back the interrupted merge recorded in " + journal_.string() +
+                                         ": it is not a merge journal of this version");
 }
 
 // A Dorvane folder copied while a merge in it was cut off (a backup, say)

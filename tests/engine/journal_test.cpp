@@ -1,19 +1,15 @@
+// The journal's text form: encoded and decoded back, anything but a whole
+// journal of a version this build reads refused, and names outside its
+// folder refused.
 #include "journal.h"
 
 #include <gtest/gtest.h>
 
 #include "ascii_case.h"
-#include "merge_fixture.h"
 #include "test_files.h"
 
 namespace varnick {
 namespace {
-
-namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::Snapshot;
-using testing::TempFolder;
-using testing::WriteFile;
 
 TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   Journal journal;
@@ -29,7 +25,6 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   EXPECT_TRUE(text.ends_with("after 14:08202000.txt\r\n\ngrown 1234567890123 1234567890200 0123456789abcdef "
                              "18:Datafile/a b\nc.txt\ncreated 55 0000000000000007 15:Datafile/ZB.txt\nend 2\n"));
 
-  std::string problem;
   const auto decoded = DecodeJournal(text, "/home/u/Dorvane");
   ASSERT_TRUE(testing::Succeeds(decoded));
   EXPECT_EQ(decoded->transit, journal.transit);
@@ -52,7 +47,6 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
   const std::string lastUpdate = "last-update 11:lastupd.txt\nbefore none\nafter 0:\n";
   const std::string created = "created 0 0123456789abcdef 11:Datafile/ZB\n";
   const std::string whole = head + lastUpdate + created + "end 1\n";
-  std::string problem;
   ASSERT_TRUE(testing::Succeeds(DecodeJournal(whole, "/d")));
   // Unfinished: the start of a journal, as a write cut off leaves it.
   const struct {
@@ -66,6 +60,7 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
       {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n", true},  // length past the end
       {whole + "x", false},                                                         // trailing bytes
       {"Varnick merge journal 4\n" + whole.substr(24), false},                      // another version
+      {"Varnick merge journal 1\nlast-update 11:lastupd.txt\nbefore none\nend 0\n", false},  // never released
       {head + lastUpdate + created + "end 2\n", false},                             // wrong count
       {head + lastUpdate + "grown -1 0 0123456789abcdef 11:Datafile/ZB\nend 1\n", false},
       {head + lastUpdate + "created 0123456789abcdef 11:Datafile/ZB\nend 1\n", false},  // no size after
@@ -77,7 +72,7 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
   };
   for (const auto& [text, unfinished] : damaged) {
     SCOPED_TRACE(text);
-    problem = testing::CauseOf(DecodeJournal(text, "/d"));
+    const std::string problem = testing::CauseOf(DecodeJournal(text, "/d"));
     EXPECT_EQ(problem, text.starts_with("Varnick merge journal 3\n") ? "it is damaged or incomplete"
                                                                      : "it is not a merge journal of this version");
     EXPECT_EQ(IsUnfinishedJournal(text), unfinished);
@@ -107,11 +102,6 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
     journal.files = {{std::string(file), false, 3, 0, {}}};
     return EncodeJournal(journal);
   };
-  const auto version1 = [](std::string_view lastUpdate, std::string_view file) {
-    const auto field = [](std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); };
-    return "Varnick merge journal 1\nlast-update " + field(lastUpdate) + "\nbefore none\ngrown 3 " + field(file) +
-           "\nend 1\n";
-  };
   const struct {
     std::string journal;
     std::string refused;  // empty: taken
@@ -132,11 +122,6 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
       {version2("lastupd.txt", "DVSYMBOL.TXT"), "DVSYMBOL.TXT"},
       {version2("Datafile/ZB.txt", "Datafile/ZB.txt"), "Datafile/ZB.txt"},
       {version2("lastupd.txt", std::string("Datafile/ZB\0", 12)), std::string("Datafile/ZB\0", 12)},
-      // Version 1 named files by absolute path: taken only inside the folder.
-      {version1(kHome + "/Dorvane/lastupd.txt", kHome + "/Dorvane/Datafile/ZB.txt"), ""},
-      {version1(kHome + "/Dorvane/lastupd.txt", kHome + "/old/Datafile/ZB.txt"), kHome + "/old/Datafile/ZB.txt"},
-      {version1(kHome + "/Dorvane/lastupd.txt", kHome + "/Dorvane/../victims/a"), kHome + "/Dorvane/../victims/a"},
-      {version1("Dorvane/lastupd.txt", "Dorvane/Datafile/ZB.txt"), "Dorvane/lastupd.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.journal);
@@ -152,140 +137,6 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
                              ", which is not the last-update file or a data file of " + kHome + "/Dorvane");
     }
   }
-}
-
-class RecoveryTest : public ::testing::Test {
- protected:
-  RecoveryTest() { transit_ = testing::WriteMergeFixture(where_); }
-
-  TempFolder temp_;
-  Locations where_{temp_.path()};
-  std::string transit_;
-  fs::path journal_ = where_.DorvaneFolder() / "lastupd.jnl";
-};
-
-TEST_F(RecoveryTest, RollsBackWhatTheJournalNamesAndRestoresTheLastUpdateFile) {
-  const auto before = Snapshot(where_.DorvaneFolder());
-  Journal journal;
-  journal.lastUpdate = "lastupd.txt";
-  journal.lastUpdateBefore = ReadFile(where_.LastUpdateFile());
-  journal.files = {{"Datafile/ZB.txt", false, fs::file_size(DataFilePath(where_, "ZB")), 0, {}},
-                   {"Datafile/US.txt", true, 0, 0, {}},
-                   {"Datafile/ED.txt", true, 0, 0, {}}};  // never created
-  WriteFile(journal_, EncodeJournal(journal));
-  WriteFile(DataFilePath(where_, "ZB"), ReadFile(DataFilePath(where_, "ZB")) + "08/20/2000,1,2,3,4,5");  // torn
-  WriteFile(DataFilePath(where_, "US"), "08/20/2000,1,2,3,4,5,6\r\n");
-  WriteFile(where_.LastUpdateFile(), "08202000.txt\r\n");
-  WriteFile(where_.DorvaneFolder() / ".lastupd.new", "0820");
-
-  std::string cause;
-  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
-}
-
-TEST_F(RecoveryTest, ALastUpdateFileThatDidNotExistIsRemoved) {
-  fs::remove(where_.LastUpdateFile());
-  const auto before = Snapshot(where_.DorvaneFolder());
-  Journal journal;
-  journal.lastUpdate = "lastupd.txt";
-  WriteFile(journal_, EncodeJournal(journal));
-  WriteFile(where_.LastUpdateFile(), "08202000.txt\r\n");
-  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-  EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
-}
-
-// A journal cut off while it was written, before any file was touched, is
-// removed, and nothing else changes.
-TEST_F(RecoveryTest, AnUnfinishedJournalIsRemoved) {
-  const auto before = Snapshot(where_.DorvaneFolder());
-  Journal journal;
-  journal.transit = "08202000.txt";
-  journal.lastUpdate = "lastupd.txt";
-  journal.lastUpdateBefore = ReadFile(where_.LastUpdateFile());
-  journal.files = {{"Datafile/ZB.txt", false, 0, 0, {}}};  // applied, it would empty ZB.txt
-  const std::string text = EncodeJournal(journal);
-  for (const std::string& unfinished : {text.substr(0, text.size() - 2), text.substr(0, 9) + std::string(9, '\0')}) {
-    WriteFile(journal_, unfinished);
-    const auto notice = RecoverInterruptedRun(where_);
-    ASSERT_TRUE(testing::Succeeds(notice));
-    EXPECT_EQ(*notice, "an interrupted merge had changed nothing: merge it again");
-    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
-  }
-}
-
-// A journal that can't be read or applied stops every run, and changes
-// nothing, until someone looks at it.
-TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
-  Journal shorter;
-  shorter.lastUpdate = "lastupd.txt";
-  shorter.files = {{"Datafile/ZB.txt", false, 1000000, 0, {}}};
-  Journal missing;
-  missing.lastUpdate = "lastupd.txt";
-  missing.files = {{"Datafile/GONE.txt", false, 0, 0, {}}, {"Datafile/ZB.txt", false, 0, 0, {}}};
-  const struct {
-    std::string journal;
-    std::string problem;
-  } cases[] = {
-      {"Not a merge journal\n", "it is not a merge journal of this version"},
-      {EncodeJournal(shorter) + "x", "it is damaged or incomplete"},
-      {EncodeJournal(shorter), DataFilePath(where_, "ZB").string() + " is shorter than before the merge"},
-      {EncodeJournal(missing), DataFilePath(where_, "GONE").string() + " is missing"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.problem);
-    WriteFile(journal_, c.journal);
-    const auto before = Snapshot(where_.DorvaneFolder());
-    const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
-    EXPECT_EQ(result.Message(), "Update file not found!");
-    EXPECT_EQ(result.cause,
-              "cannot roll back the interrupted merge recorded in " + journal_.string() + ": " + c.problem);
-    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
-  }
-}
-
-TEST_F(RecoveryTest, AJournalThatIsAFolderCannotBeRead) {
-  fs::create_directory(journal_);
-  EXPECT_EQ(testing::CauseOf(RecoverInterruptedRun(where_)), "cannot roll back the interrupted merge recorded in " + journal_.string() +
-                       ": cannot read it: Is a directory");
-}
-
-TEST_F(RecoveryTest, NothingToDoWithoutAJournalOrEvenADorvaneFolder) {
-  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(Locations{temp_.path() / "nowhere"})));
-}
-
-}  // namespace
-}  // namespace varnick
-
-namespace varnick {
-namespace {
-
-// One merge at a time: while another holds the lock, its journal is a live
-// one, not one left behind, and a second merge must not start.
-TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
-  Journal live;
-  live.lastUpdate = "lastupd.txt";
-  live.files = {{"Datafile/ZB.txt", false, 0, 0, {}}};
-  WriteFile(journal_, EncodeJournal(live));
-  const auto before = testing::Snapshot(where_.DorvaneFolder());
-
-  FileHandle lock = kNoFile;
-  FileHandle folder = kNoFile;
-  ASSERT_FALSE(RealFileSystem().OpenFolder(where_.DorvaneFolder(), folder));
-  ASSERT_FALSE(RealFileSystem().LockIn(folder, lock));
-  RealFileSystem().Close(folder);
-  std::string cause;
-  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-  const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
-  EXPECT_EQ(result.Message(), "Update file not found!");
-  EXPECT_EQ(result.cause, "another merge into " + where_.DorvaneFolder().string() + " is running");
-  RealFileSystem().Close(lock);  // on Windows the lock is a file, gone once closed
-  EXPECT_EQ(testing::Snapshot(where_.DorvaneFolder()), before);
-
-  // Once it has ended (here: cut off), its journal is rolled back.
-  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-  EXPECT_FALSE(fs::exists(journal_));
-  EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), "");
 }
 
 }  // namespace

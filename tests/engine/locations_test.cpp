@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "test_files.h"
 #include "varnick/engine.h"
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 namespace varnick {
 namespace {
@@ -56,6 +65,35 @@ TEST(MapUserPath, PathsAreUsedAsGiven) {
   for (const char* text : {"C:\\quotes\\08202000.txt", "d:/in/08212000.txt", "C:08202000.txt", "08202000.txt",
                            "\\\\server\\quotes\\08202000.txt", ""}) {
     EXPECT_EQ(MapUserPath(text, where), fs::path(text)) << text;
+  }
+}
+#endif
+
+#ifndef _WIN32
+// Sets HOME (or unsets it, for nullopt) while it lives.
+class HomeVariable {
+ public:
+  explicit HomeVariable(const std::optional<std::string>& value) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    value ? ::setenv("HOME", value->c_str(), 1) : ::unsetenv("HOME");
+  }
+  ~HomeVariable() { old_ ? ::setenv("HOME", old_->c_str(), 1) : ::unsetenv("HOME"); }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(DefaultDriveC, HomeVariableElseThePasswordDatabaseMadeAbsolute) {
+  const std::string fromDatabase = ::getpwuid(::getuid())->pw_dir;
+  const std::pair<std::optional<std::string>, fs::path> cases[] = {
+      {"/srv/quotes", "/srv/quotes"},
+      {"relative", fs::current_path() / "relative"},
+      {"", fromDatabase},
+      {std::nullopt, fromDatabase},
+  };
+  for (const auto& [home, driveC] : cases) {
+    HomeVariable set(home);
+    EXPECT_EQ(testing::ValueOf(DefaultDriveC()), driveC) << home.value_or("(unset)");
   }
 }
 #endif

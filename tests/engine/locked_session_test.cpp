@@ -12,7 +12,7 @@
 #include "transit_rows.h"
 #include "varnick/engine.h"
 #include "varnick/file_system_wrapper.h"
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 namespace varnick {
 namespace {

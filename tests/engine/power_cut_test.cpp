@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "journal.h"
+#include "recovery.h"
 #include "merge_fixture.h"
 #include "power_cut_file_system.h"
 #include "test_files.h"

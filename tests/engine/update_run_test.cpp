@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "faulty_file_system.h"
@@ -361,13 +362,6 @@ class FailedRunTest : public UpdateRunTest {
   }
 };
 
-TEST_F(FailedRunTest, BadPriceInALaterSymbolChangesNothing) {
-  Symbols("ZB\r\nCL\r\n");
-  const std::string bad = TransitRow("CL", "1", "105-AB", "3", "4", "5", "6");
-  ExpectFailureChangesNothing(Transit(Lines({kZb1, kCl, bad})),
-                              "row 3: price 2 \"105-AB\" has thirty-seconds that are not a number");
-}
-
 TEST_F(FailedRunTest, SymbolThatCannotBeAFileName) {
   const std::string slash = TransitRow("A/B", "1", "2", "3", "4", "5", "6");
   const std::string device = TransitRow("CON", "1", "2", "3", "4", "5", "6");
@@ -379,33 +373,6 @@ TEST_F(FailedRunTest, SymbolThatCannotBeAFileName) {
   Symbols("ZB\r\nA/B\r\n");  // a symbol without rows opens no file and is not
                              // checked
   EXPECT_TRUE(Run(Transit(Lines({kZb1}))).ok());
-}
-
-TEST_F(FailedRunTest, FirstFailureInSymbolOrderIsReported) {
-  Symbols("US\r\nZB\r\n");
-  const std::string badZb = TransitRow("ZB", "1-X", "2", "3", "4", "5", "6");
-  const std::string badUs = TransitRow("US", "1", "2", "3", "4-X", "5", "6");
-  ExpectFailureChangesNothing(Transit(Lines({badZb, kUs, badUs})),
-                              "row 3: price 4 \"4-X\" has thirty-seconds that are not a number");
-}
-
-TEST_F(FailedRunTest, UnterminatedQuoteInTheSymbolFile) {
-  Symbols("ZB\r\n\"CL\r\n");
-  ExpectFailureChangesNothing(Transit(Lines({kZb1, kCl})), "symbol 2 of the symbol file has no closing quote");
-}
-
-TEST_F(FailedRunTest, MissingDataFolder) {
-  fs::remove_all(where_.DataFolder());
-  Symbols("ZB\r\n");
-  ExpectFailureChangesNothing(Transit(Lines({kZb1})), "cannot open the data folder " + where_.DataFolder().string() +
-                                                          ": No such file or directory");
-}
-
-TEST_F(FailedRunTest, DataFileThatIsAFolder) {
-  fs::create_directory(DataFilePath(where_, "CL"));
-  Symbols("ZB\r\nCL\r\n");
-  ExpectFailureChangesNothing(Transit(Lines({kZb1, kCl})),
-                              "cannot open " + DataFilePath(where_, "CL").string() + ": it is not a file");
 }
 
 TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
@@ -444,12 +411,6 @@ TEST_F(FailedRunTest, FileOperationThatFailsMidwayIsUndone) {
   EXPECT_EQ(Data("ZB"), "history\r\n" + kZb1Record);
   EXPECT_EQ(Data("CL"), kClRecord);
 }
-
-}  // namespace
-}  // namespace varnick
-
-namespace varnick {
-namespace {
 
 // Rows that can't match any symbol are skipped whatever bytes they hold; a
 // matching row is cut into its columns whatever its length.
@@ -492,7 +453,6 @@ TEST_F(FailedRunTest, Utf16FilesAreRefused) {
 }
 
 TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
-  Symbols("ZB\r\n");
   const std::string good = Transit(Lines({kZb1}));
   const std::string nulPrice =
       Transit(Lines({TransitRow("ZB", "1", std::string("105-\0\1", 6), "3", "4", "5", "6")}), "08212000.txt");
@@ -501,6 +461,12 @@ TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
   const std::string denied = ": Permission denied";
   const std::string readOnly = ": Read-only file system";
   const std::string journal = (where_.DorvaneFolder() / "lastupd.jnl").string();
+  const std::string badCl = TransitRow("CL", "1", "105-AB", "3", "4", "5", "6");
+  const std::string badLaterSymbol = Transit(Lines({kZb1, kCl, badCl}), "08232000.txt");
+  const std::string badZb = TransitRow("ZB", "1-X", "2", "3", "4", "5", "6");
+  const std::string badUs = TransitRow("US", "1", "2", "3", "4-X", "5", "6");
+  const std::string badBoth = Transit(Lines({badZb, kUs, badUs}), "08242000.txt");
+  const std::string zbAndCl = Transit(Lines({kZb1, kCl}), "08252000.txt");
   struct Case {
     std::string name;
     std::string transit;
@@ -508,21 +474,37 @@ TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
     fs::path path;  // of the operation that fails; none when empty
     std::errc error = std::errc::permission_denied;
     std::string cause;
+    std::string symbols;
+    std::function<void()> prepare;  // puts the folder in the case's state, when set
   };
   const Case cases[] = {
       {"NUL bytes in thirty-seconds", nulPrice, Op::Any, {}, {},
-       std::string("row 1: price 2 \"105-\0\1\" has thirty-seconds that are not a number", 64)},
+       std::string("row 1: price 2 \"105-\0\1\" has thirty-seconds that are not a number", 64), "ZB\r\n", nullptr},
       {"transit path that is a folder", folder.string(), Op::Any, {}, {},
-       "cannot open " + folder.string() + ": Is a directory"},
+       "cannot open " + folder.string() + ": Is a directory", "ZB\r\n", nullptr},
       {"transit file without read permission", good, Op::OpenRead, good, std::errc::permission_denied,
-       "cannot open " + good + denied},
+       "cannot open " + good + denied, "ZB\r\n", nullptr},
       {"read-only Dorvane folder", good, Op::OpenNew, "Dorvane/lastupd.jnl",
-       std::errc::read_only_file_system, "cannot write the merge journal " + journal + readOnly},
+       std::errc::read_only_file_system, "cannot write the merge journal " + journal + readOnly, "ZB\r\n", nullptr},
       {"read-only data folder", good, Op::OpenAppend, "Datafile/ZB.txt", std::errc::read_only_file_system,
-       "cannot open " + DataFilePath(where_, "ZB").string() + readOnly},
+       "cannot open " + DataFilePath(where_, "ZB").string() + readOnly, "ZB\r\n", nullptr},
+      {"a bad price in a later symbol", badLaterSymbol, Op::Any, {}, {},
+       "row 3: price 2 \"105-AB\" has thirty-seconds that are not a number", "ZB\r\nCL\r\n", nullptr},
+      {"the first failure in symbol order", badBoth, Op::Any, {}, {},
+       "row 3: price 4 \"4-X\" has thirty-seconds that are not a number", "US\r\nZB\r\n", nullptr},
+      {"an unterminated quote in the symbol file", zbAndCl, Op::Any, {}, {},
+       "symbol 2 of the symbol file has no closing quote", "ZB\r\n\"CL\r\n", nullptr},
+      {"a data file that is a folder", zbAndCl, Op::Any, {}, {},
+       "cannot open " + DataFilePath(where_, "CL").string() + ": it is not a file", "ZB\r\nCL\r\n",
+       [&] { fs::create_directory(DataFilePath(where_, "CL")); }},
+      {"a missing data folder", good, Op::Any, {}, {},
+       "cannot open the data folder " + where_.DataFolder().string() + ": No such file or directory", "ZB\r\n",
+       [&] { fs::remove_all(where_.DataFolder()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Symbols(c.symbols);
+    if (c.prepare) c.prepare();
     FaultyFileSystem faulty =
         c.path.empty() ? FaultyFileSystem::Counting() : FaultyFileSystem({c.op, c.path, c.error});
     ExpectFailureChangesNothing(c.transit, c.cause, faulty);

@@ -56,6 +56,11 @@ struct Locations {
   std::filesystem::path AboutDocument() const;   // C:\Dorvane\Aboutfil.rtf
 };
 
+// The folder that stands for drive C: when none is given. On Windows "C:\";
+// elsewhere $HOME when it is set and not empty, else the user's home folder
+// from the password database, made absolute. Fails when there is none.
+Result<std::filesystem::path> DefaultDriveC();
+
 // The data file of one symbol: Datafile folder, symbol, ".txt".
 std::string DataFileName(std::string_view symbol);
 std::filesystem::path DataFilePath(const Locations& where, std::string_view symbol);
@@ -135,7 +140,10 @@ Status CreateMissingDataFolder(const Locations& where);
 enum class Outcome {
   Completed,
   SymbolFileNotFound,
-  UpdateFileNotFound,
+  // Anything else that stopped the run before it changed a file, or after
+  // it took back what it changed: "Update file not found!", whatever the
+  // cause.
+  Failed,
   // Refused by the day check, nothing changed: the file is of the day
   // merged last, or older (`lastMerged` names the one merged last).
   AlreadyMerged,

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 #include "varnick/result.h"
 
 namespace varnick {

@@ -1,6 +1,10 @@
-// What an engine operation gives back: its value, or the failure with its
-// cause. One convention for the whole engine; the file-system seam below it
-// reports the operating system's own error codes.
+// What an engine operation gives back. An operation that either succeeds or
+// fails for a reason to show the user returns a Result: its value, or the
+// failure with its cause. An operation whose outcome comes in several kinds
+// the caller acts on (a merge, an undo, a catch-up) returns a report of its
+// own (UpdateResult, UndoResult, CatchUpResult): an outcome, and the cause
+// as text. The file-system seam below both reports the operating system's
+// own error codes.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 #include <algorithm>
 #include <map>
@@ -6,6 +6,7 @@
 #include "ascii_case.h"
 #include "day_check.h"
 #include "last_update.h"
+#include "open_file.h"
 #include "places.h"
 #include "session.h"
 #include "update_run.h"
@@ -73,7 +74,7 @@ CatchUpPlan PlanIn(Session& session, const fs::path& folder) {
     plan.cause = Cannot("list", folder, error).cause;
     return plan;
   }
-  const Result<std::string> lastMerged = ReadLastUpdate(session);
+  const Result<std::string> lastMerged = LastMergeThatCounts(session.fs, session.dorvane, session.places);
   const std::optional<TransitDate> last = LastMergedDate(lastMerged);
   if (lastMerged && !last) {
     plan.status = CatchUpPlan::Status::NoStartingPoint;
@@ -128,18 +129,14 @@ Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths) {
   return ordered;
 }
 
-SequenceCheck CompareWithLastMerged(const Result<std::string>& lastMerged, std::string_view dateStamp) {
-  SequenceCheck check;
-  if (lastMerged) check.lastMerged = *lastMerged;
-  const std::optional<TransitDate> last = LastMergedDate(lastMerged);
-  const std::optional<TransitDate> date = DateOfStamp(dateStamp);
-  if (!last || !date || *date > *last) return check;
-  check.sequence = *date == *last ? Sequence::SameDay : Sequence::Older;
-  return check;
-}
-
+// Only read, to ask before a merge: outside the merge lock, but through the
+// same rules, and made again by the merge under the lock.
 SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp) {
-  return CompareWithLastMerged(ReadLastUpdate(fs, where), dateStamp);
+  const Result<Places> places = FindPlaces(fs, where);
+  if (!places) return {};
+  OpenFile dorvane(fs);
+  if (fs.OpenFolder(places->dorvane, dorvane.handle)) return {};
+  return CheckDayIn(fs, dorvane.handle, *places, dateStamp);
 }
 
 SequenceCheck CheckSequence(const Locations& where, std::string_view dateStamp) {
@@ -162,7 +159,7 @@ static CatchUpResult CatchUpIn(const Locations& where, const fs::path& folder, c
   CatchUpResult result;
   Session session(fs);
   if (Status opened = session.Open(where); !opened) {
-    result.failure = UpdateResult{Outcome::UpdateFileNotFound, opened.error().cause, {}, {}, {}};
+    result.failure = UpdateResult{Outcome::Failed, opened.error().cause, {}, {}, {}};
     return result;
   }
   result.notice = session.notice;
@@ -192,7 +189,7 @@ CatchUpResult CatchUp(const Locations& where, const fs::path& folder, const Catc
   } catch (const std::bad_alloc&) {
     // Each merge is complete or rolled back by now, or by the next start.
     CatchUpResult result;
-    result.failure = UpdateResult{Outcome::UpdateFileNotFound, "there is not enough memory for this catch-up", {}, {}, {}};
+    result.failure = UpdateResult{Outcome::Failed, "there is not enough memory for this catch-up", {}, {}, {}};
     return result;
   }
 }

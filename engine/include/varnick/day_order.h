@@ -18,7 +18,6 @@
 
 namespace varnick {
 
-
 struct TransitDate {
   int year = 0;
   int month = 0;
@@ -90,7 +89,7 @@ struct CatchUpResult {
   CatchUpPlan plan;       // what was to be merged, or why nothing could be
   std::size_t merged = 0;  // merges run (the last may have failed)
   // The merge that failed, and stopped the catch-up (or the session that
-  // could not be opened, as an UpdateFileNotFound).
+  // could not be opened, as a failed merge).
   std::optional<UpdateResult> failure;
   std::string notice;  // what opening the session finished first
 };
@@ -101,12 +100,5 @@ struct CatchUpResult {
 // it is newer than the last merged one; the first failure stops the rest.
 CatchUpResult CatchUp(const Locations& where, const std::filesystem::path& folder, const CatchUpProgress& progress,
                       FileSystem& fs = RealFileSystem());
-
-// ---------------------------------------------------------------- drive C:
-
-// The folder that stands for drive C: when none is given. On Windows "C:\";
-// elsewhere $HOME when it is set and not empty, else the user's home folder
-// from the password database, made absolute. Fails when there is none.
-Result<std::filesystem::path> DefaultDriveC();
 
 }  // namespace varnick

@@ -1,17 +1,10 @@
 // The day a transit file's name carries, the order of merges, and which
 // files of a folder a catch-up merges.
-#include "varnick/history.h"
+#include "varnick/day_order.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "test_files.h"
-
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace varnick {
 namespace {
@@ -66,7 +59,7 @@ TEST(OrderByDate, ANameWithoutARealDateOrdersNothing) {
   EXPECT_EQ(ordered.error().cause, "02302000.txt: the name does not end in a real date (mmddyyyy.txt)");
 }
 
-class HistoryTest : public ::testing::Test {
+class DayOrderTest : public ::testing::Test {
  protected:
   void LastUpdate(const std::string& bytes) { WriteFile(where_.LastUpdateFile(), bytes); }
   fs::path Quotes() const { return temp_.path() / "quotes"; }
@@ -83,7 +76,7 @@ class HistoryTest : public ::testing::Test {
   Locations where_{temp_.path()};
 };
 
-TEST_F(HistoryTest, SequenceAgainstTheLastMergedFile) {
+TEST_F(DayOrderTest, SequenceAgainstTheLastMergedFile) {
   const std::tuple<std::string, std::string_view, Sequence> cases[] = {
       {"08212000.txt\r\n", "08222000", Sequence::Next},
       {"08212000.txt\r\n", "08212000", Sequence::SameDay},
@@ -103,7 +96,7 @@ TEST_F(HistoryTest, SequenceAgainstTheLastMergedFile) {
   EXPECT_EQ(CheckSequence(where_, "08202000").sequence, Sequence::Next);
 }
 
-TEST_F(HistoryTest, CatchUpTakesTheDaysAfterTheLastMergedOneOldestFirst) {
+TEST_F(DayOrderTest, CatchUpTakesTheDaysAfterTheLastMergedOneOldestFirst) {
   Transits({"08182000.txt", "08212000.txt", "08232000.TXT", "01022001.txt", "08302000.Txt", "junk.txt",
             "8242000.txt", "02302000.txt"});
 #ifndef _WIN32
@@ -121,7 +114,7 @@ TEST_F(HistoryTest, CatchUpTakesTheDaysAfterTheLastMergedOneOldestFirst) {
   EXPECT_EQ(Planned(PlanCatchUp(where_, Quotes())), std::vector<std::string>{});
 }
 
-TEST_F(HistoryTest, CatchUpWithoutALastUpdateLoadsEverythingIntoAnEmptyHistoryOnly) {
+TEST_F(DayOrderTest, CatchUpWithoutALastUpdateLoadsEverythingIntoAnEmptyHistoryOnly) {
   Transits({"08212000.txt", "08202000.txt"});
   const std::vector<std::string> everything{"08202000.txt", "08212000.txt"};
   EXPECT_EQ(Planned(PlanCatchUp(where_, Quotes())), everything);  // no data folder yet
@@ -136,7 +129,7 @@ TEST_F(HistoryTest, CatchUpWithoutALastUpdateLoadsEverythingIntoAnEmptyHistoryOn
   EXPECT_NE(refused.cause.find("already holds history"), std::string::npos) << refused.cause;
 }
 
-TEST_F(HistoryTest, CatchUpRefusesALastUpdateThatIsNotADayAndAFolderItCannotList) {
+TEST_F(DayOrderTest, CatchUpRefusesALastUpdateThatIsNotADayAndAFolderItCannotList) {
   Transits({"08212000.txt"});
   LastUpdate("0821.txt\r\n");
   const CatchUpPlan refused = PlanCatchUp(where_, Quotes());
@@ -148,34 +141,6 @@ TEST_F(HistoryTest, CatchUpRefusesALastUpdateThatIsNotADayAndAFolderItCannotList
   EXPECT_NE(missing.cause.find("nowhere"), std::string::npos) << missing.cause;
 }
 
-#ifndef _WIN32
-// Sets HOME (or unsets it, for nullopt) while it lives.
-class HomeVariable {
- public:
-  explicit HomeVariable(const std::optional<std::string>& value) {
-    if (const char* old = std::getenv("HOME")) old_ = old;
-    value ? ::setenv("HOME", value->c_str(), 1) : ::unsetenv("HOME");
-  }
-  ~HomeVariable() { old_ ? ::setenv("HOME", old_->c_str(), 1) : ::unsetenv("HOME"); }
-
- private:
-  std::optional<std::string> old_;
-};
-
-TEST(DefaultDriveC, HomeVariableElseThePasswordDatabaseMadeAbsolute) {
-  const std::string fromDatabase = ::getpwuid(::getuid())->pw_dir;
-  const std::pair<std::optional<std::string>, fs::path> cases[] = {
-      {"/srv/quotes", "/srv/quotes"},
-      {"relative", fs::current_path() / "relative"},
-      {"", fromDatabase},
-      {std::nullopt, fromDatabase},
-  };
-  for (const auto& [home, driveC] : cases) {
-    HomeVariable set(home);
-    EXPECT_EQ(testing::ValueOf(DefaultDriveC()), driveC) << home.value_or("(unset)");
-  }
-}
-#endif
 
 }  // namespace
 }  // namespace varnick

@@ -1,0 +1,207 @@
+#include "merge_plan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "ascii_case.h"
+#include "byte_order_mark.h"
+#include "convert_record.h"
+#include "data_items.h"
+#include "symbol_name.h"
+
+namespace fs = std::filesystem;
+
+namespace varnick {
+namespace {
+
+constexpr std::size_t kKeyWidth = 4;
+
+// A row's key: its first four characters as one number, blanks put in
+// where it has fewer. Trailing blanks don't count: "ZB", "ZB  " and a row
+// that starts "ZB  " have one key.
+std::uint32_t KeyOf(std::string_view text) {
+  char key[kKeyWidth] = {' ', ' ', ' ', ' '};
+  if (!text.empty()) std::memcpy(key, text.data(), std::min(text.size(), kKeyWidth));
+  std::uint32_t packed = 0;
+  std::memcpy(&packed, key, kKeyWidth);
+  return packed;
+}
+
+// The same without regard to ASCII case.
+std::uint32_t KeyIgnoringCase(std::string_view text) {
+  char lower[kKeyWidth];
+  for (std::size_t i = 0; i < kKeyWidth; ++i) lower[i] = i < text.size() ? AsciiLower(text[i]) : ' ';
+  return KeyOf({lower, kKeyWidth});
+}
+
+// A symbol matches the rows of its key when it is its key's text: at most
+// four characters, no trailing blank.
+bool CanMatch(std::string_view symbol) {
+  return symbol.size() <= kKeyWidth && (symbol.empty() || symbol.back() != ' ');
+}
+
+// 1520 -> "1,520"
+std::string WithThousands(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
+  return WithThousands(count) + ' ' + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+MergePlan::MergePlan(std::string symbolText, std::string_view dateStamp)
+    : symbolText_(std::move(symbolText)), date_(SplitDateStamp(dateStamp)) {
+  ReadSymbols();
+}
+
+void MergePlan::ReadSymbols() {
+  const std::string& text = symbolText_;
+  DataItemReader reader(text);
+  // A symbol a line, as a rule, whichever line ends the file has.
+  const auto lineEnds = std::max(std::count(text.begin(), text.end(), '\r'), std::count(text.begin(), text.end(), '\n'));
+  entries_.reserve(static_cast<std::size_t>(lineEnds) + 1);
+  std::string_view symbol;
+  while (!reader.AtEnd()) {
+    if (reader.ReadDataItem(symbol) == DataItemReader::Status::UnterminatedQuote) {
+      symbolFileProblem_ = "symbol " + std::to_string(entries_.size() + 1) + " of the symbol file has no closing quote";
+      break;
+    }
+    entries_.push_back({static_cast<std::uint32_t>(symbol.data() - text.data()),
+                        static_cast<std::uint32_t>(symbol.size())});
+  }
+  rowsByKey_ = KeyTable(entries_.size());
+  for (const SymbolEntry& entry : entries_) {
+    if (const std::string_view symbol = SymbolOf(entry); CanMatch(symbol)) rowsByKey_[KeyOf(symbol)];
+  }
+}
+
+Status MergePlan::Scan(LineReader& rows, const fs::path& path) {
+  std::string_view row;
+  int count = 0;
+  while (rows.Next(row)) {
+    if (count == kMostTransitRows) return Failure{"transit file has more than 32767 rows"};
+    ++count;
+    if (count == 1) {
+      const Result<std::size_t> mark = ByteOrderMarkLength(row);
+      if (!mark) return Cannot("read", path, mark.error().cause);
+      row.remove_prefix(*mark);
+    }
+    Take(row, count);
+  }
+  if (rows.lineTooLong()) {
+    return Cannot("read", path, "row " + std::to_string(count + 1) + " is longer than " +
+                                    std::to_string(kMaxLineLength) + " characters");
+  }
+  if (rows.error()) return Cannot("read", path, rows.error());
+  PlanDataFiles();
+  return {};
+}
+
+// Converts the row when its key is a symbol's; a symbol's rows after one
+// that can't be converted are not needed.
+void MergePlan::Take(std::string_view row, int number) {
+  std::uint32_t* index = rowsByKey_.Find(KeyOf(row));
+  if (!index) return;
+  if (*index == KeyTable::kNone) {
+    *index = static_cast<std::uint32_t>(rows_.size());
+    rows_.push_back({{}, number, 0, 0});
+  }
+  SymbolRows& rows = rows_[*index];
+  if (rows.failedRow != 0) return;
+  TransitValues values;
+  if (const Result<void, ConvertFailure> converted = ConvertRecord(row, values); !converted) {
+    rows.failedRow = number;
+    failures_[*index] = "row " + std::to_string(number) + ": " + converted.error().Describe();
+    return;
+  }
+  records_.Add(rows.records, date_, values);
+  ++rows.lineCount;
+}
+
+Status MergePlan::Check() const {
+  for (const SymbolEntry& entry : entries_) {
+    const SymbolRows* rows = RowsOf(entry);
+    if (!rows) continue;
+    const auto failure = [&] { return Failure{failures_.at(static_cast<std::uint32_t>(rows - rows_.data()))}; };
+    if (rows->failedRow == rows->firstRow) return failure();
+    if (Status name = CheckFileName(SymbolOf(entry)); !name) return name;
+    if (rows->failedRow != 0) return failure();
+  }
+  if (!symbolFileProblem_.empty()) return Failure{symbolFileProblem_};
+  return {};
+}
+
+const MergePlan::SymbolRows* MergePlan::RowsOf(const SymbolEntry& entry) const {
+  const std::string_view symbol = SymbolOf(entry);
+  if (!CanMatch(symbol)) return nullptr;
+  const std::uint32_t* index = rowsByKey_.Find(KeyOf(symbol));
+  return index && *index != KeyTable::kNone ? &rows_[*index] : nullptr;
+}
+
+// One data file per key without regard to case; each file's symbols
+// together, in symbol file order.
+void MergePlan::PlanDataFiles() {
+  KeyTable fileOf(rows_.size());
+  std::vector<std::pair<std::uint32_t, const SymbolRows*>> planned;  // file, rows, in symbol file order
+  planned.reserve(entries_.size());
+  for (const SymbolEntry& entry : entries_) {
+    const SymbolRows* rows = RowsOf(entry);
+    if (!rows) continue;
+    std::uint32_t& file = fileOf[KeyIgnoringCase(SymbolOf(entry))];
+    if (file == KeyTable::kNone) {
+      file = static_cast<std::uint32_t>(files_.size());
+      files_.push_back({DataFileName(SymbolOf(entry))});
+    }
+    ++files_[file].symbolCount;
+    planned.emplace_back(file, rows);
+  }
+  std::uint32_t next = 0;
+  for (DataFile& file : files_) {
+    file.firstSymbol = next;
+    next += file.symbolCount;
+    file.symbolCount = 0;
+  }
+  recordsOf_.resize(next);
+  for (const auto& [file, rows] : planned) {
+    DataFile& to = files_[file];
+    recordsOf_[to.firstSymbol + to.symbolCount++] = &rows->records;
+  }
+}
+
+void MergePlan::AddLines(const DataFile& file, std::vector<std::string_view>& out) const {
+  for (std::uint32_t i = 0; i < file.symbolCount; ++i) RecordStore::AddPieces(*recordsOf_[file.firstSymbol + i], out);
+}
+
+std::string MergePlan::Summary() const {
+  if (entries_.empty()) return "the symbol file lists no symbols";
+  constexpr std::size_t kNamedAtMost = 10;
+  std::size_t merged = 0;
+  std::size_t lines = 0;
+  std::vector<std::string_view> without;
+  for (const SymbolEntry& entry : entries_) {
+    if (const SymbolRows* rows = RowsOf(entry)) {
+      ++merged;
+      lines += rows->lineCount;
+    } else {
+      without.push_back(SymbolOf(entry));
+    }
+  }
+  std::string out = WithThousands(merged) + " of " + Counted(entries_.size(), "symbol", "symbols") + " merged";
+  if (merged == 0) return out + ": no row of the transit file matched a symbol";
+  out += ", " + Counted(lines, "line", "lines");
+  if (without.empty()) return out;
+  out += "; no rows for ";
+  for (std::size_t i = 0; i < without.size() && i < kNamedAtMost; ++i) {
+    if (i > 0) out += ", ";
+    out += without[i].empty() ? std::string("\"\"") : std::string(without[i]);
+  }
+  if (without.size() > kNamedAtMost) out += " and " + WithThousands(without.size() - kNamedAtMost) + " more";
+  return out;
+}
+
+}  // namespace varnick

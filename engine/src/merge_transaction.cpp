@@ -1,0 +1,254 @@
+#include "merge_transaction.h"
+
+#include <span>
+#include <utility>
+
+#include "case_blind_matcher.h"
+#include "checksum.h"
+#include "last_update.h"
+#include "recovery.h"
+#include "whole_file.h"
+
+namespace fs = std::filesystem;
+
+namespace varnick {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Written in place and flushed with its folder's entries, before any
+// append: a journal cut short here means no file was touched yet.
+Status WriteJournal(Session& session, const Journal& journal) {
+  FileSystem& fs = session.fs;
+  const std::string name = NameOf(session.places.journal);
+  bool created = false;
+  std::error_code error = PutBytes(
+      fs, [&](FileHandle& out) { return fs.OpenNewIn(session.dorvane, name, out); }, EncodeJournal(journal), false,
+      &created);
+  if (!error) {
+    const FileHandle folder[] = {session.dorvane};
+    error = fs.SyncFolders(folder);
+  }
+  if (error) {
+    if (created) fs.RemoveIn(session.dorvane, name);
+    return Cannot("write the merge journal", session.places.journal, error);
+  }
+  return {};
+}
+
+}  // namespace
+
+MergeTransaction::MergeTransaction(Session& session, const MergePlan& plan, std::string transit,
+                                   std::string_view dateStamp)
+    : session_(session), fs_(session.fs), plan_(plan), dateStamp_(dateStamp) {
+  journal_.transit = std::move(transit);
+}
+
+fs::path MergeTransaction::PathOf(const Target& target) const {
+  return session_.places.dataFolder / PathFromText(target.name);
+}
+
+// A data file that exists keeps its name on disk whatever its case: the
+// name as written when it exists, otherwise the first by byte order of
+// those that differ from it only in case. The folder is listed only when
+// some name is not found as written.
+Status MergeTransaction::FindDataFiles() {
+  if (Status writable = CheckLastUpdate(); !writable) return writable;
+  const std::vector<MergePlan::DataFile>& files = plan_.DataFiles();
+  if (files.empty()) return {};
+  if (session_.data == kNoFile) {
+    return Cannot("open the data folder", session_.places.dataFolder,
+                  std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  spareHandles_ = fs_.SpareHandles();
+  targets_.reserve(files.size());
+  std::vector<std::size_t> missing;
+  for (const MergePlan::DataFile& file : files) {
+    targets_.push_back(Target{&file, file.name, false, false, 0, OpenFile(fs_)});
+    if (Status found = LookAt(targets_.back()); !found) return found;
+    if (!targets_.back().existed) missing.push_back(targets_.size() - 1);
+  }
+  if (missing.empty()) return {};
+  return MatchNamesOfOtherCase(missing);
+}
+
+// Whatever the last-update file is, the merge must be able to replace it
+// before it appends a byte.
+Status MergeTransaction::CheckLastUpdate() {
+  if (session_.dorvane == kNoFile) {
+    return Cannot("write", session_.places.lastUpdate, std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  return CheckLastUpdateWritable(session_);
+}
+
+// Only the names not found as written are looked for in the listing.
+Status MergeTransaction::MatchNamesOfOtherCase(const std::vector<std::size_t>& missing) {
+  std::vector<std::string> listed;
+  if (std::error_code error = fs_.ListIn(session_.data, listed)) {
+    return Cannot("open the data folder", session_.places.dataFolder, error);
+  }
+  std::vector<std::string_view> wanted;
+  for (const std::size_t i : missing) wanted.push_back(targets_[i].name);
+  CaseBlindMatcher onDisk(wanted);
+  for (const std::string& name : listed) onDisk.Offer(name);
+  for (std::size_t m = 0; m < missing.size(); ++m) {
+    const std::string* match = onDisk.Match(m);
+    if (!match) continue;
+    Target& target = targets_[missing[m]];
+    target.name = *match;
+    if (Status found = LookAt(target); !found) return found;
+  }
+  return {};
+}
+
+// Opens an existing data file for the appends, which tells its size for the
+// journal; a missing one is created when it is written. Only a share of
+// the handles the system allows are kept open; the other files are looked
+// at by name and opened again to be written.
+Status MergeTransaction::LookAt(Target& target) {
+  if (openTargets_ >= spareHandles_) return LookAtByName(target);
+  std::error_code error = fs_.OpenAppendIn(session_.data, target.name, target.file.handle, target.sizeBefore);
+  if (!error) {
+    target.existed = true;
+    ++openTargets_;
+    return LookAtLastByte(target, target.file.handle);
+  }
+  if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
+    return Cannot("open", PathOf(target), "it is not a file");
+  }
+  const bool noHandle = error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
+  if (!noHandle && error != std::errc::no_such_file_or_directory) return Cannot("open", PathOf(target), error);
+  return LookAtByName(target);
+}
+
+// A file that is not kept open: missing, or over the share of handles, or
+// the system had no handle to spare. A link to a missing file is missing
+// too, but the merge must not create the file it leads to.
+Status MergeTransaction::LookAtByName(Target& target) {
+  FileInfo info;
+  if (std::error_code error = fs_.StatIn(session_.data, target.name, info)) return Cannot("open", PathOf(target), error);
+  if (info.exists && !info.regular) return Cannot("open", PathOf(target), "it is not a file");
+  if (info.danglingLink) return Cannot("open", PathOf(target), "it is a link to a missing file");
+  target.existed = info.exists;
+  target.sizeBefore = info.size;
+  if (!target.existed) return {};
+  // Its link, if it is one, is checked as the appends will follow it.
+  OpenFile file(fs_);
+  if (std::error_code error = fs_.OpenReadIn(session_.data, target.name, Links::Beneath, file.handle)) {
+    return Cannot("open", PathOf(target), error);
+  }
+  return LookAtLastByte(target, file.handle);
+}
+
+// A history whose last line has no line end (a hand edit) gets one before
+// the new lines, which would otherwise run on from it.
+Status MergeTransaction::LookAtLastByte(Target& target, FileHandle file) {
+  if (target.sizeBefore == 0) return {};
+  char last = 0;
+  std::size_t got = 0;
+  if (std::error_code error = fs_.ReadAt(file, target.sizeBefore - 1, &last, 1, got)) {
+    return Cannot("read", PathOf(target), error);
+  }
+  target.endsWithoutLineEnd = got == 1 && last != '\r' && last != '\n';
+  return {};
+}
+
+void MergeTransaction::NewLines(const Target& target, std::vector<std::string_view>& out) const {
+  out.clear();
+  if (target.endsWithoutLineEnd) out.push_back(kLineEnd);
+  plan_.AddLines(*target.planned, out);
+}
+
+// Records, durably and before the first append, how to undo this merge:
+// until it commits, for a rollback after a crash, and then as the undo
+// record of the last merge. A merge that appends nothing writes one too,
+// since it still changes the last-update file and is the last merge.
+Status MergeTransaction::Begin() {
+  const fs::path& lastUpdate = session_.places.lastUpdate;
+  journal_.lastUpdate = JournalEntry(lastUpdate.filename());
+  std::string before;
+  if (std::error_code error = ReadWholeFileIn(fs_, session_.dorvane, NameOf(lastUpdate), Links::Refuse, before,
+                                              kMostLastUpdateBytes)) {
+    if (error != std::errc::no_such_file_or_directory) return Cannot("read", lastUpdate, error);
+  } else {
+    journal_.lastUpdateBefore = std::move(before);
+  }
+  journal_.lastUpdateAfter = LastUpdateLine(dateStamp_);
+  journal_.files.reserve(targets_.size());
+  const std::string dataFolder = JournalEntry(session_.places.dataFolder.filename()) + '/';
+  std::vector<std::string_view> pieces;
+  for (const Target& target : targets_) {
+    NewLines(target, pieces);
+    std::uint64_t added = 0;
+    Checksum gained;
+    for (const std::string_view piece : pieces) {
+      added += piece.size();
+      gained.Add(piece);
+    }
+    journal_.files.push_back({dataFolder + JournalEntryOfName(target.name), !target.existed, target.sizeBefore,
+                              target.sizeBefore + added, gained.Value()});
+  }
+  if (Status written = WriteJournal(session_, journal_); !written) return written;
+  begun_ = true;
+  return {};
+}
+
+Status MergeTransaction::Append(const Progress& progress) {
+  std::vector<std::string_view> pieces;  // one data file's new bytes, written at once
+  for (Target& target : targets_) {
+    if (progress) progress(PathOf(target).string());
+    if (std::error_code error = Write(target, pieces)) return RollBack(Cannot("write", PathOf(target), error).cause);
+  }
+  return {};
+}
+
+// Writes one data file and closes it: the first error is the one reported.
+std::error_code MergeTransaction::Write(Target& target, std::vector<std::string_view>& pieces) {
+  NewLines(target, pieces);
+  std::error_code error;
+  if (target.file.handle == kNoFile) {
+    std::uint64_t size = 0;
+    // A file the merge creates is created anew: never through a name that
+    // appeared since it looked (a link, say), which a rollback could not undo.
+    error = target.existed ? fs_.OpenAppendIn(session_.data, target.name, target.file.handle, size)
+                           : fs_.OpenNewIn(session_.data, target.name, target.file.handle);
+    // The journal says how long it was: it must not have changed since.
+    if (!error && target.existed && size != target.sizeBefore) error = make_error_code(FileError::ChangedMeanwhile);
+  }
+  if (!error) error = fs_.WritePieces(target.file.handle, pieces);
+  if (target.file.handle != kNoFile) {
+    const std::error_code closed = target.file.Close();
+    if (!error) error = closed;
+  }
+  return error;
+}
+
+// The last-update file is written in place (the journal holds its old
+// bytes); the data files and it must be on disk before the journal becomes
+// the undo record, in one step that replaces the record of the merge before.
+Status MergeTransaction::Commit() {
+  if (Status written = WriteLastUpdate(session_, dateStamp_); !written) return RollBack(written.error().cause);
+  const FileHandle folders[] = {session_.data, session_.dorvane};
+  const std::span<const FileHandle> written = targets_.empty() ? std::span(folders).last(1) : std::span(folders);
+  if (std::error_code error = fs_.SyncFolders(written)) {
+    return RollBack("cannot flush the data files to disk: " + error.message());
+  }
+  const Places& places = session_.places;
+  if (std::error_code error = fs_.RenameIn(session_.dorvane, NameOf(places.journal), NameOf(places.undoRecord))) {
+    return RollBack(Cannot("commit the merge journal", places.journal, error).cause);
+  }
+  return {};
+}
+
+Failure MergeTransaction::RollBack(std::string cause) {
+  if (Status undone = varnick::RollBack(session_, journal_); !undone) {
+    return {cause + "; " + undone.error().cause + "; the merge will be rolled back when Varnick next starts"};
+  }
+  const fs::path& journal = session_.places.journal;
+  if (std::error_code error = fs_.RemoveIn(session_.dorvane, NameOf(journal))) {
+    return {cause + "; the merge was rolled back, but " + journal.string() + " cannot be removed: " + error.message()};
+  }
+  return {std::move(cause)};
+}
+
+}  // namespace varnick

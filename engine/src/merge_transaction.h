@@ -1,0 +1,82 @@
+// The writing half of a merge, in the session's folders: finds the data
+// files of a plan, records how to undo the merge in its journal, appends,
+// and commits, or rolls back what it appended. Nothing before Begin changes
+// a file; once the journal is written, a failure rolls back, and a merge
+// cut off is rolled back by the next session.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journal.h"
+#include "merge_plan.h"
+#include "open_file.h"
+#include "session.h"
+#include "varnick/engine.h"
+#include "varnick/result.h"
+
+namespace varnick {
+
+class MergeTransaction {
+ public:
+  // `transit` names the merged file in the journal; `dateStamp` is what
+  // the last-update file will record.
+  MergeTransaction(Session& session, const MergePlan& plan, std::string transit, std::string_view dateStamp);
+  MergeTransaction(const MergeTransaction&) = delete;
+  MergeTransaction& operator=(const MergeTransaction&) = delete;
+
+  // Fails when the last-update file could not be replaced, or a data file
+  // can't be appended to: before anything has changed.
+  Status FindDataFiles();
+  // Writes the journal and makes it durable.
+  Status Begin();
+  // Appends each data file's lines, reporting each file's path first.
+  Status Append(const Progress& progress);
+  // Rewrites the last-update file, makes everything durable, and turns the
+  // journal into the undo record: the merge stands.
+  Status Commit();
+  // Takes back what was appended, once the journal was written, and fails
+  // with `cause` (and what went wrong on the way back).
+  Failure RollBack(std::string cause);
+
+  bool begun() const { return begun_; }
+
+ private:
+  // A data file that the merge appends to.
+  struct Target {
+    const MergePlan::DataFile* planned = nullptr;
+    std::string name;  // in the data folder: as on disk when it exists, else as written
+    bool existed = false;
+    // Its last line has no line end (edited by hand): one is written first.
+    bool endsWithoutLineEnd = false;
+    std::uint64_t sizeBefore = 0;
+    // An existing file is opened when the merge first looks at it and
+    // written through that handle; closed until then, and when the system
+    // had no handle to spare (it is opened again to be written).
+    OpenFile file;
+  };
+
+  Status CheckLastUpdate();
+  Status LookAt(Target& target);
+  Status LookAtByName(Target& target);
+  Status LookAtLastByte(Target& target, FileHandle file);
+  Status MatchNamesOfOtherCase(const std::vector<std::size_t>& missing);
+  void NewLines(const Target& target, std::vector<std::string_view>& out) const;
+  std::error_code Write(Target& target, std::vector<std::string_view>& pieces);
+  std::filesystem::path PathOf(const Target& target) const;
+
+  Session& session_;
+  FileSystem& fs_;
+  const MergePlan& plan_;
+  std::string dateStamp_;
+  std::vector<Target> targets_;
+  std::size_t spareHandles_ = 0;  // how many targets may keep their file open
+  std::size_t openTargets_ = 0;
+  Journal journal_;
+  bool begun_ = false;
+};
+
+}  // namespace varnick
