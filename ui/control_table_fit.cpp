@@ -59,7 +59,9 @@ std::vector<QRect> Placements(const std::vector<PlacedControl>& controls) {
       const QRect& before = controls[order[m]].form;
       const QRect& now = placed[order[m]];
       if (End(now) <= End(before) || !ShareALine(before, control.form)) continue;
-      const int spacing = controls[order[m]].widget->fontMetrics().averageCharWidth();
+      // A character's width, measured: the average some fonts report (under
+      // Wine, say) is far off.
+      const int spacing = controls[order[m]].widget->fontMetrics().horizontalAdvance(QLatin1Char('x'));
       left = std::max(left, End(now) + std::max(spacing, control.form.left() - End(before)));
     }
     const int width = control.fitsCaption ? std::max(control.form.width(), CaptionWidth(*control.widget))

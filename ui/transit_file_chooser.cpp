@@ -64,8 +64,13 @@ TransitFileChooser::TransitFileChooser(const Drives& drives, const QString& star
   if (!dirDirectory_->SetPath(start)) dirDirectory_->SetPath(QDir::toNativeSeparators(QDir::rootPath()));
   drvDrive_->SetDrive(DriveOf(dirDirectory_->Path(), drvDrive_->Roots()));
   lblDirName_->SetPath(dirDirectory_->Path());
+  // The watch holds the folder open; on Windows a folder removed while it is
+  // held stays until it is let go, so it is let go before reading again.
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-    if (isVisible()) Refresh();
+    StopWatching();
+    if (!isVisible()) return;
+    Refresh();
+    Watch();
   });
   connect(drvDrive_, &QComboBox::currentIndexChanged, this, &TransitFileChooser::OnDriveChange);
   txtFileName_->setFocus();
@@ -91,13 +96,29 @@ void TransitFileChooser::OnDirectoryChange(const QString& path) {
   filFiles_->SetPath(path);
   lblDirName_->SetPath(path);
   currentFolders_.insert(DriveOf(path, drvDrive_->Roots()), path);
-  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
-  watcher_.addPath(QDir::fromNativeSeparators(path));
+  if (isVisible()) Watch();
 }
 
 void TransitFileChooser::showEvent(QShowEvent* event) {
   Refresh();
+  Watch();
   QDialog::showEvent(event);
+}
+
+// Changes are followed only while the chooser is shown: hidden, it holds no
+// folder open, and the next show reads everything again.
+void TransitFileChooser::hideEvent(QHideEvent* event) {
+  StopWatching();
+  QDialog::hideEvent(event);
+}
+
+void TransitFileChooser::Watch() {
+  StopWatching();
+  watcher_.addPath(QDir::fromNativeSeparators(dirDirectory_->Path()));
+}
+
+void TransitFileChooser::StopWatching() {
+  if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
 }
 
 // What was read when the chooser was last shown may have changed since:

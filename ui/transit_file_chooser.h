@@ -31,8 +31,11 @@ class TransitFileChooser : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void Watch();
+  void StopWatching();
   void OnDriveChange();
   void OnDirectoryChange(const QString& path);
   void OnFileClick();

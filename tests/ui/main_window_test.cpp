@@ -414,10 +414,10 @@ class MainWindowTest : public QObject {
     Button("cmdEdit")->click();
     QCOMPARE(answerer.seen.size(), 1u);
     QCOMPARE(answerer.seen[0].title, QString("Error"));
-    QCOMPARE(answerer.seen[0].text, "No text editor is set up for plain text files. The symbol file is at " +
-                                        Home("Dorvane/DVSYMBOL.TXT") + "; install a text editor, for example " +
-                                        (kIsWindows ? "Notepad" : "mousepad or gedit") +
-                                        ", and press Edit Symbol File again.");
+    QCOMPARE(AsMatched(answerer.seen[0].text),
+             AsMatched("No text editor is set up for plain text files. The symbol file is at " +
+                       Home("Dorvane/DVSYMBOL.TXT") + "; install a text editor, for example " +
+                       (kIsWindows ? "Notepad" : "mousepad or gedit") + ", and press Edit Symbol File again."));
     QCOMPARE(answerer.seen[0].detail, QString("no application for text"));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
     QCOMPARE(answerer.seen[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
