@@ -2,6 +2,7 @@
 // form compilers use) or for a program (JSON), and the closing summary.
 #include <array>
 
+#include "thousands.h"
 #include "varnick/engine.h"
 #include "varnick/history_check.h"
 
@@ -96,15 +97,8 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// 91204 as "91,204".
-std::string Thousands(std::size_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
-}
-
 std::string Counted(std::size_t count, std::string_view what) {
-  return Thousands(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+  return WithThousands(count) + " " + std::string(what) + (count == 1 ? "" : "s");
 }
 
 }  // namespace

@@ -8,44 +8,20 @@
 #include "byte_order_mark.h"
 #include "convert_record.h"
 #include "data_items.h"
+#include "row_key.h"
 #include "symbol_name.h"
+#include "thousands.h"
 
 namespace fs = std::filesystem;
 
 namespace varnick {
 namespace {
 
-constexpr std::size_t kKeyWidth = 4;
-
-// A row's key: its first four characters as one number, blanks put in
-// where it has fewer. Trailing blanks don't count: "ZB", "ZB  " and a row
-// that starts "ZB  " have one key.
-std::uint32_t KeyOf(std::string_view text) {
-  char key[kKeyWidth] = {' ', ' ', ' ', ' '};
-  if (!text.empty()) std::memcpy(key, text.data(), std::min(text.size(), kKeyWidth));
-  std::uint32_t packed = 0;
-  std::memcpy(&packed, key, kKeyWidth);
-  return packed;
-}
-
 // The same without regard to ASCII case.
 std::uint32_t KeyIgnoringCase(std::string_view text) {
-  char lower[kKeyWidth];
-  for (std::size_t i = 0; i < kKeyWidth; ++i) lower[i] = i < text.size() ? AsciiLower(text[i]) : ' ';
-  return KeyOf({lower, kKeyWidth});
-}
-
-// A symbol matches the rows of its key when it is its key's text: at most
-// four characters, no trailing blank.
-bool CanMatch(std::string_view symbol) {
-  return symbol.size() <= kKeyWidth && (symbol.empty() || symbol.back() != ' ');
-}
-
-// 1520 -> "1,520"
-std::string WithThousands(std::size_t number) {
-  std::string digits = std::to_string(number);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
+  char lower[kRowKeyWidth];
+  for (std::size_t i = 0; i < kRowKeyWidth; ++i) lower[i] = i < text.size() ? AsciiLower(text[i]) : ' ';
+  return RowKeyOf({lower, kRowKeyWidth});
 }
 
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
@@ -76,7 +52,7 @@ void MergePlan::ReadSymbols() {
   }
   rowsByKey_ = KeyTable(entries_.size());
   for (const SymbolEntry& entry : entries_) {
-    if (const std::string_view symbol = SymbolOf(entry); CanMatch(symbol)) rowsByKey_[KeyOf(symbol)];
+    if (const std::string_view symbol = SymbolOf(entry); CanMatchRows(symbol)) rowsByKey_[RowKeyOf(symbol)];
   }
 }
 
@@ -105,7 +81,7 @@ Status MergePlan::Scan(LineReader& rows, const fs::path& path) {
 // Converts the row when its key is a symbol's; a symbol's rows after one
 // that can't be converted are not needed.
 void MergePlan::Take(std::string_view row, int number) {
-  std::uint32_t* index = rowsByKey_.Find(KeyOf(row));
+  std::uint32_t* index = rowsByKey_.Find(RowKeyOf(row));
   if (!index) return;
   if (*index == KeyTable::kNone) {
     *index = static_cast<std::uint32_t>(rows_.size());
@@ -138,8 +114,8 @@ Status MergePlan::Check() const {
 
 const MergePlan::SymbolRows* MergePlan::RowsOf(const SymbolEntry& entry) const {
   const std::string_view symbol = SymbolOf(entry);
-  if (!CanMatch(symbol)) return nullptr;
-  const std::uint32_t* index = rowsByKey_.Find(KeyOf(symbol));
+  if (!CanMatchRows(symbol)) return nullptr;
+  const std::uint32_t* index = rowsByKey_.Find(RowKeyOf(symbol));
   return index && *index != KeyTable::kNone ? &rows_[*index] : nullptr;
 }
 
