@@ -108,7 +108,8 @@ TEST(MergePlan, AFileThatIsNoTransitFileFailsTheScan) {
     EXPECT_TRUE(scanned.error().cause.starts_with(cause)) << scanned.error().cause;
   }
   MergePlan plan("ZB\r\n", "08202000");
-  LineReader rows(MemorySource(tooMany.substr(2)));
+  const std::string mostRows = tooMany.substr(2);  // the reader keeps a view of it
+  LineReader rows(MemorySource(mostRows));
   EXPECT_TRUE(plan.Scan(rows, "t.txt"));
 }
 
