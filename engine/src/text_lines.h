@@ -48,7 +48,9 @@ class LineReader {
 // than `limit` characters.
 bool HasLineLongerThan(std::string_view text, std::size_t limit);
 
-// A source that reads from text already in memory.
+// A source that reads from text already in memory. It keeps a view of the
+// text, so a string that would be gone before the reader is refused.
 LineReader::Source MemorySource(std::string_view text);
+LineReader::Source MemorySource(std::string&& text) = delete;
 
 }  // namespace varnick
