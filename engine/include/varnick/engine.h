@@ -56,6 +56,14 @@ struct Locations {
   std::filesystem::path AboutDocument() const;   // C:\Dorvane\Aboutfil.rtf
 };
 
+// What every operation of the engine is handed: where the files are, and
+// the file system that reaches them (tests hand one that injects faults),
+// as a database is handed its environment in its options.
+struct EngineContext {
+  Locations where;
+  FileSystem& fs = RealFileSystem();
+};
+
 // The folder that stands for drive C: when none is given. On Windows "C:\";
 // elsewhere $HOME when it is set and not empty, else the user's home folder
 // from the password database, made absolute. Fails when there is none.
