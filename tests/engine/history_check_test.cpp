@@ -272,12 +272,12 @@ TEST(TransitLinesOf, FindsAndConvertsRowsAsTheMergeDoes) {
 // Symbols that differ only in case share a data file, and each is given
 // what the merge appends to it: the rows of both, in symbol file order.
 TEST(TransitLinesOf, SymbolsOfOneDataFileShareItsLines) {
-  const std::vector<std::string> symbols{"zb", "CL", "ZB"};
+  const std::vector<std::string> symbols{"ZB", "CL", "zb"};
   const std::string bytes = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n" +
                             TransitRow("zb", "1", "2", "1", "2", "3", "4") + "\r\n";
   const auto lines = TransitLinesOf(bytes, "08212000", symbols);
   ASSERT_TRUE(lines.ok());
-  const std::vector<std::string> zb{"08/21/2000,1,2,1,2,3,4", "08/21/2000,105.5,106.0312,104.25,105.9688,1520,30211"};
+  const std::vector<std::string> zb{"08/21/2000,105.5,106.0312,104.25,105.9688,1520,30211", "08/21/2000,1,2,1,2,3,4"};
   EXPECT_EQ(*lines, (std::vector<std::vector<std::string>>{zb, {}, zb}));
 }
 
