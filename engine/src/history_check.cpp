@@ -6,6 +6,7 @@
 #include "varnick/history_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "history_check_line.h"
 
@@ -78,11 +79,14 @@ class HistoryChecker {
   }
   std::string_view Text(const LineRef& line) const { return bytes_.substr(line.offset, line.size); }
   // Where the line from `offset` on ends: its CR or LF, or the end of the bytes.
+  // The LF is looked for first: a file of CR LF lines has no CR before it.
   std::size_t LineEndAt(std::size_t offset) const {
-    const char* at = bytes_.data() + offset;
-    const char* const end = bytes_.data() + bytes_.size();
-    while (at != end && *at != '\r' && *at != '\n') ++at;
-    return static_cast<std::size_t>(at - bytes_.data());
+    const char* const from = bytes_.data() + offset;
+    const std::size_t left = bytes_.size() - offset;
+    const void* lf = std::memchr(from, '\n', left);
+    const std::size_t before = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : left;
+    const void* cr = std::memchr(from, '\r', before);
+    return offset + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : before);
   }
 
   std::string_view name_;
