@@ -187,6 +187,28 @@ TEST(CheckHistory, EmptyAndOddFiles) {
   for (const Finding& finding : check.findings) EXPECT_LT(finding.detail.size(), 100u) << finding.detail;
 }
 
+// Lines end at CR LF, CR or LF, as everywhere else: a lone CR or LF is a
+// line end, LF CR is two.
+TEST(CheckHistory, LinesEndAsTheLineReaderEndsThem) {
+  const std::string r1 = "08/21/2000,1,2,1,2,3,4", r2 = "08/22/2000,1,2,1,2,3,4", r3 = "08/23/2000,1,2,1,2,3,4";
+  const struct {
+    std::string bytes;
+    std::size_t lines;
+    std::vector<Expected> expected;
+  } cases[] = {
+      {r1 + "\r" + r2 + "\n" + r3 + "\r\n", 3, {}},
+      {r1 + "\n\r" + r2 + "\r\n", 3, {{2, E, FindingKind::BlankLine}}},
+      {r1 + "\r\r\n" + r2 + "\r\n", 3, {{2, E, FindingKind::BlankLine}}},
+      {"\n", 1, {{1, E, FindingKind::BlankLine}}},
+      {r1 + "\r\n" + r2, 2, {{2, E, FindingKind::NoFinalLineEnd}}},
+  };
+  for (const auto& c : cases) {
+    const HistoryCheck check = CheckHistory(kFile, c.bytes);
+    EXPECT_EQ(check.lines, c.lines) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(Found(check), c.expected) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 // A transit day of ZB from its rows, through the merge's own conversion.
 TransitDay Transit(std::string_view stamp, std::initializer_list<std::string> rows) {
   std::string bytes;
