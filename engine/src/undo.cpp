@@ -110,7 +110,9 @@ UndoResult Undo(Session& session) {
 UndoResult UndoLastMerge(const EngineContext& context) {
   try {
     Session session(context.fs);
-    if (Status opened = session.Open(context.where); !opened) return Refused(UndoOutcome::Failed, opened.error().cause);
+    if (Status opened = session.Open(context.where); !opened) {
+      return Refused(UndoOutcome::Failed, opened.error().cause);
+    }
     if (session.dorvane == kNoFile) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
     // An undo that was cut off and is now finished is the undo asked for.
     if (!session.undoneTransit.empty()) {

@@ -158,7 +158,8 @@ Step UpdateRun::ScanTransit(std::string_view transitPath, MergePlan& plan) {
   const std::optional<fs::path> mapped = MapUserPath(transitPath, where_);
   if (!mapped) return UpdateFailed(Cannot("open", PathFromText(transitPath), "no such drive on this system").cause);
   std::error_code ignored;  // a relative path that can't be made absolute is named as it is
-  const Result<fs::path> found = FindCaseBlind(fs_, mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
+  const Result<fs::path> found =
+      FindCaseBlind(fs_, mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
   if (!found) return UpdateFailed(found.error().cause);
   const fs::path& path = *found;
   OpenFile file(fs_);

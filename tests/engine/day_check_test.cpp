@@ -57,7 +57,9 @@ class Days {
 
   std::vector<std::string> Planned() const {
     std::vector<std::string> names;
-    for (const fs::path& file : PlanCatchUp(EngineContext{where}, quotes).files) names.push_back(file.filename().string());
+    for (const fs::path& file : PlanCatchUp(EngineContext{where}, quotes).files) {
+      names.push_back(file.filename().string());
+    }
     return names;
   }
 

@@ -384,7 +384,8 @@ TEST_F(FileSystemTest, NamesAreTextInTheAnsiCodePage) {
   WriteFile(where.SymbolFile(), symbol + "\r\nA\r\n");
   WriteFile(temp_.path() / "08202000.txt", testing::TransitRow(symbol, "1", "2", "3", "4", "5", "6") + "\r\n" +
                                                 testing::TransitRow("A", "1", "2", "3", "4", "5", "6"));
-  const UpdateResult result = RunUpdate(EngineContext{where}, (temp_.path() / "08202000.txt").string(), "08202000", nullptr);
+  const UpdateResult result =
+      RunUpdate(EngineContext{where}, (temp_.path() / "08202000.txt").string(), "08202000", nullptr);
   ASSERT_TRUE(result.ok()) << result.cause;
   EXPECT_EQ(ReadFile(where.DataFolder() / name), "history\r\n08/20/2000,1,2,3,4,5,6\r\n");
   EXPECT_EQ(ReadFile(where.DataFolder() / L"\x0100.txt"), "");

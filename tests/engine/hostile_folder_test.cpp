@@ -80,7 +80,8 @@ TEST_F(HostileFolderTest, AVersionOneJournalIsRefused) {
 TEST_F(HostileFolderTest, ACopiedFolderRollsBackItselfOnly) {
   // Cut off after the appends, before they are flushed.
   testing::FaultyFileSystem cutOff = testing::FaultyFileSystem::StopAt(testing::Op::SyncFolder, where_.DataFolder());
-  EXPECT_THROW(RunUpdate(EngineContext{where_, cutOff}, transit_.string(), "08202000", nullptr), testing::ProcessStopped);
+  EXPECT_THROW(RunUpdate(EngineContext{where_, cutOff}, transit_.string(), "08202000", nullptr),
+               testing::ProcessStopped);
   ASSERT_TRUE(fs::exists(journal_));
 
   const Locations copy{temp_.path() / "restored"};
@@ -139,7 +140,8 @@ TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
   fs::remove(where_.LastUpdateFile());
   ASSERT_EQ(::mkfifo(where_.LastUpdateFile().c_str(), 0600), 0);
   ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() + notRegular);
-  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(EngineContext{where_})), "cannot open " + where_.LastUpdateFile().string() + notRegular);
+  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(EngineContext{where_})),
+            "cannot open " + where_.LastUpdateFile().string() + notRegular);
   fs::remove(where_.LastUpdateFile());
   fs::create_symlink("/dev/zero", where_.LastUpdateFile());
   ExpectRefused(kUpdateFileNotFound, "cannot use " + where_.LastUpdateFile().string() +

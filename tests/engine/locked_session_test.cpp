@@ -42,7 +42,9 @@ class LockedSessionTest : public ::testing::Test {
     }
   }
 
-  CatchUpResult CatchUp(FileSystem& fs = RealFileSystem()) { return varnick::CatchUp(EngineContext{where_, fs}, quotes_, {}); }
+  CatchUpResult CatchUp(FileSystem& fs = RealFileSystem()) {
+    return varnick::CatchUp(EngineContext{where_, fs}, quotes_, {});
+  }
   UpdateResult Merge(const std::string& day, const UpdateOptions& options, FileSystem& fs = RealFileSystem()) {
     const std::string path = (quotes_ / day).string();
     return RunUpdate(EngineContext{where_, fs}, path, DeriveDateStamp(path), nullptr, options);
@@ -121,6 +123,22 @@ TEST_F(LockedSessionTest, AMissingDataFolderIsMadeUnderTheLock) {
     EXPECT_LT(at(Op::Lock), made);
     EXPECT_GT(at(Op::OpenRead), made);  // nothing is read before
   }
+}
+
+// A data folder that can't be made fails the merge, naming it and why, and
+// changes nothing (the command line shows that cause; a test run as root
+// can't make a folder that refuses it).
+TEST_F(LockedSessionTest, ADataFolderThatCannotBeMadeFailsTheMerge) {
+  fs::remove_all(where_.DataFolder());
+  const auto before = Snapshot(temp_.path());
+  UpdateOptions making = UpdateOptions::Unchecked();
+  making.makeDataFolder = true;
+  FaultyFileSystem refusing({Op::CreateFolder, where_.DataFolder(), std::errc::permission_denied});
+  const UpdateResult result = Merge("08212000.txt", making, refusing);
+  EXPECT_EQ(result.outcome, Outcome::Failed);
+  EXPECT_EQ(result.cause, "cannot create " + where_.DataFolder().string() + ": " +
+                              std::make_error_code(std::errc::permission_denied).message());
+  EXPECT_EQ(Snapshot(temp_.path()), before);
 }
 
 // An undo that failed partway (here: no room for the restored last-update

@@ -49,7 +49,9 @@ class PowerCutTest : public ::testing::Test {
     Restore(before_);
   }
 
-  UpdateResult Merge(FileSystem& fs) { return RunUpdate(EngineContext{where_, fs}, transit_, DeriveDateStamp(transit_), nullptr); }
+  UpdateResult Merge(FileSystem& fs) {
+    return RunUpdate(EngineContext{where_, fs}, transit_, DeriveDateStamp(transit_), nullptr);
+  }
   // After the power is back: the next start, and a merge. They work on the
   // real files through a power cut file system that never cuts, so that
   // their flushes are recorded, not done: a real flush of the disk costs
@@ -205,7 +207,9 @@ TEST_F(PowerCutTest, RollbackCutAtEveryOperationIsBefore) {
 TEST_F(PowerCutTest, UndoCutAtEveryOperationIsAfterTheMergeOrBefore) {
   CutAtEveryOperation(
       after_, nullptr,
-      [&](PowerCutFileSystem& disk) { return UndoLastMerge(EngineContext{where_, disk}).outcome == UndoOutcome::Completed; },
+      [&](PowerCutFileSystem& disk) {
+        return UndoLastMerge(EngineContext{where_, disk}).outcome == UndoOutcome::Completed;
+      },
       [&](int, bool undone) {
         const Files now = Now();
         if (undone) {

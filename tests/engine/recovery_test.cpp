@@ -107,8 +107,9 @@ TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
 
 TEST_F(RecoveryTest, AJournalThatIsAFolderCannotBeRead) {
   fs::create_directory(journal_);
-  EXPECT_EQ(testing::CauseOf(RecoverInterruptedRun(EngineContext{where_})), "cannot roll back the interrupted merge recorded in " + journal_.string() +
-                       ": cannot read it: Is a directory");
+  EXPECT_EQ(testing::CauseOf(RecoverInterruptedRun(EngineContext{where_})),
+            "cannot roll back the interrupted merge recorded in " + journal_.string() +
+                ": cannot read it: Is a directory");
 }
 
 TEST_F(RecoveryTest, NothingToDoWithoutAJournalOrEvenADorvaneFolder) {

@@ -448,7 +448,8 @@ TEST_F(FailedRunTest, Utf16FilesAreRefused) {
   Symbols(std::string("\xFE\xFF\0Z\0B", 6));
   ExpectFailureChangesNothing(Transit(Lines({kZb1})), "cannot read " + where_.SymbolFile().string() + refused);
   WriteFile(where_.LastUpdateFile(), std::string("\xFF\xFE" "0\0" "8\0", 6));
-  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(EngineContext{where_})), "cannot read " + where_.LastUpdateFile().string() + refused);
+  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(EngineContext{where_})),
+            "cannot read " + where_.LastUpdateFile().string() + refused);
 }
 
 TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {
