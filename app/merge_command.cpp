@@ -145,11 +145,10 @@ class MergeCommand {
   Result<fs::path> DriveC();
   int Tell(const UpdateResult& result, std::string_view transit);
   void SayRefused(const UpdateResult& result, std::string_view transit);
-  std::optional<int> ProvideDataFolder(const Locations& where, std::string_view transit);
-  int MergeAll(const Locations& where, const std::vector<std::string>& transits);
-  int CatchUp(const Locations& where);
-  int TellPlan(const Locations& where, const CatchUpResult& result, int status);
-  int Undo(const Locations& where);
+  int MergeAll(const EngineContext& context, const std::vector<std::string>& transits);
+  int CatchUp(const EngineContext& context);
+  int TellPlan(const EngineContext& context, const CatchUpResult& result, int status);
+  int Undo(const EngineContext& context);
   int Check();
 
   Output out_;
@@ -295,47 +294,34 @@ int MergeCommand::Tell(const UpdateResult& result, std::string_view transit) {
   return ExitStatus(result.outcome);
 }
 
-// A merge needs the Datafile folder, which only the window makes otherwise.
-std::optional<int> MergeCommand::ProvideDataFolder(const Locations& where, std::string_view transit) {
-  const Status made = CreateMissingDataFolder(where);
-  if (made) return std::nullopt;
-  out_.Line(kUpdateFileNotFound);
-  if (transit.empty()) {
-    Say(made.error().cause);
-  } else {
-    SayAbout(transit, made.error().cause);
-  }
-  return ExitStatus(Outcome::Failed);
-}
-
 // Merges the files in the order given, each in a session of its own: what
 // was interrupted is rolled back first, so that the day check sees the last
 // merge that stands. Stops at the first failure, and after a file whose
-// outcome could not be written.
-int MergeCommand::MergeAll(const Locations& where, const std::vector<std::string>& transits) {
+// outcome could not be written. A merge needs the Datafile folder, which
+// only the window makes otherwise.
+int MergeCommand::MergeAll(const EngineContext& context, const std::vector<std::string>& transits) {
   UpdateOptions merge;
   merge.again = options_.again;
+  merge.makeDataFolder = true;
   for (std::size_t i = 0; i < transits.size(); ++i) {
     ShowProgress(i, transits.size(), transits[i]);
-    if (const std::optional<int> status = ProvideDataFolder(where, transits[i])) return *status;
-    const UpdateResult result = RunUpdate(where, transits[i], DeriveDateStamp(transits[i]), nullptr, merge);
+    const UpdateResult result = RunUpdate(context, transits[i], DeriveDateStamp(transits[i]), nullptr, merge);
     if (const int status = Tell(result, transits[i]); status != 0) return status;
     if (out_.failed()) break;
   }
   return 0;
 }
 
-int MergeCommand::CatchUp(const Locations& where) {
-  const std::optional<fs::path> folder = MapUserPath(options_.catchUpFolder, where);
+int MergeCommand::CatchUp(const EngineContext& context) {
+  const std::optional<fs::path> folder = MapUserPath(options_.catchUpFolder, context.where);
   const Result<fs::path> found =
-      folder ? ResolveCaseBlind(*folder)
+      folder ? ResolveCaseBlind(context, *folder)
              : Result<fs::path>(Failure{options_.catchUpFolder + ": there is no such drive here"});
   if (!found) {
     out_.Line(kUpdateFileNotFound);
     Say(found.error().cause);
     return ExitStatus(Outcome::Failed);
   }
-  if (const std::optional<int> status = ProvideDataFolder(where, {})) return *status;
   int status = 0;
   CatchUpProgress progress;
   progress.starting = [&](const fs::path& file, std::size_t i, std::size_t count) {
@@ -345,13 +331,13 @@ int MergeCommand::CatchUp(const Locations& where) {
     status = Tell(result, file.string());
     return !out_.failed();
   };
-  const CatchUpResult result = varnick::CatchUp(where, *found, progress);
-  return TellPlan(where, result, status);
+  const CatchUpResult result = varnick::CatchUp(context, *found, progress);
+  return TellPlan(context, result, status);
 }
 
 // What is left to tell of a catch-up after its merges.
-int MergeCommand::TellPlan(const Locations& where, const CatchUpResult& result, int status) {
-  const Result<std::string> last = ReadLastUpdate(where);
+int MergeCommand::TellPlan(const EngineContext& context, const CatchUpResult& result, int status) {
+  const Result<std::string> last = ReadLastUpdate(context);
   if (!result.notice.empty()) {
     const bool planned = !result.plan.files.empty();
     if (planned || last) {
@@ -380,8 +366,8 @@ int MergeCommand::TellPlan(const Locations& where, const CatchUpResult& result, 
 }
 
 // Undoes the last merge, provided every file is as it left it.
-int MergeCommand::Undo(const Locations& where) {
-  const UndoResult result = UndoLastMerge(where);
+int MergeCommand::Undo(const EngineContext& context) {
+  const UndoResult result = UndoLastMerge(context);
   if (!result.notice.empty()) Say(result.notice);
   switch (result.outcome) {
     case UndoOutcome::Completed:
@@ -414,9 +400,9 @@ int MergeCommand::Run(std::span<const std::string> arguments) {
   const Result<fs::path> driveC = DriveC();
   if (!driveC) return UsageError(driveC.error().cause);
 
-  const Locations where{*driveC};
-  if (options_.undo) return Undo(where);
-  return options_.catchUp ? CatchUp(where) : MergeAll(where, *ordered);
+  const EngineContext context{Locations{*driveC}};
+  if (options_.undo) return Undo(context);
+  return options_.catchUp ? CatchUp(context) : MergeAll(context, *ordered);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ std::string_view Bytes(const QByteArray& bytes) { return {bytes.constData(), sta
 
 // The file's path as it is found (in whatever case), after the Dorvane set
 // has been completed; the path as written when it can't be looked up.
-QString FoundPath(const std::filesystem::path& path) {
-  const Result<std::filesystem::path> found = ResolveCaseBlind(path);
+QString FoundPath(const Locations& where, const std::filesystem::path& path) {
+  const Result<std::filesystem::path> found = ResolveCaseBlind(EngineContext{where}, path);
   return PathText(found ? *found : path);
 }
 
@@ -28,20 +28,21 @@ QByteArray BuiltInDocument(Document document) {
 
 bool ProvisionDataFolder(const Locations& where, QString* cause) {
   const Status provisioned =
-      ProvisionDorvaneFolder(where, Bytes(BuiltInDocument(Document::Help)), Bytes(BuiltInDocument(Document::About)));
+      ProvisionDorvaneFolder(EngineContext{where}, Bytes(BuiltInDocument(Document::Help)),
+                             Bytes(BuiltInDocument(Document::About)));
   if (!provisioned && cause) *cause = FromEngineText(provisioned.error().cause);
   return provisioned.ok();
 }
 
 QString EnsureDocument(const Locations& where, Document document) {
   ProvisionDataFolder(where);
-  return FoundPath(document == Document::Help ? where.HelpDocument() : where.AboutDocument());
+  return FoundPath(where, document == Document::Help ? where.HelpDocument() : where.AboutDocument());
 }
 
 QString EnsureSymbolFile(const Locations& where) {
   ProvisionDataFolder(where);
   // DVSymbol.txt and DVSYMBOL.TXT name the same file.
-  return FoundPath(where.EditSymbolFile());
+  return FoundPath(where, where.EditSymbolFile());
 }
 
 }  // namespace varnick::ui

@@ -99,12 +99,12 @@ void MainWindow::Load() {
     ShowOutcome(FromEngineText(kLastUpdNotFound), Shown(cause));
     return;
   }
-  const Result<std::string> notice = RecoverInterruptedRun(env_.where);
+  const Result<std::string> notice = RecoverInterruptedRun(EngineContext{env_.where});
   if (!notice) {
     ShowOutcome(FromEngineText(kUpdateFileNotFound), ProgressTooltip({}, notice.error().cause));
     return;
   }
-  if (const Result<std::string> last = ReadLastUpdate(env_.where)) {
+  if (const Result<std::string> last = ReadLastUpdate(EngineContext{env_.where})) {
     ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(*last), ProgressTooltip(*notice, {}));
   } else {
     ShowOutcome(FromEngineText(kLastUpdNotFound), ProgressTooltip(*notice, last.error().cause));
@@ -138,7 +138,7 @@ void MainWindow::OnSelect() {
 // merge checks again under its lock, and when another merge has changed the
 // last merged file meanwhile it refuses, and the user is asked again.
 void MainWindow::OnUpdate() {
-  SequenceCheck check = CheckSequence(env_.where, dateStamp_);
+  SequenceCheck check = CheckSequence(EngineContext{env_.where}, dateStamp_);
   for (;;) {
     const std::optional<UpdateOptions> options = AskMergeOrder(this, check, dateStamp_);
     if (!options) return;
@@ -159,7 +159,7 @@ UpdateResult MainWindow::Merge(const UpdateOptions& options) {
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
   return RunUpdate(
-      env_.where, ExpandHomeFolder(ToEngineText(transitPath_), env_.where.driveC), dateStamp_,
+      EngineContext{env_.where}, ExpandHomeFolder(ToEngineText(transitPath_), env_.where.driveC), dateStamp_,
       [&](std::string_view text) {
         progressupdate_->setText(Shown(FromEngineText(text)));
         if (sinceRepaint.elapsed() >= kRepaintIntervalMs) {

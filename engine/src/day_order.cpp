@@ -131,21 +131,18 @@ Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths) {
 
 // Only read, to ask before a merge: outside the merge lock, but through the
 // same rules, and made again by the merge under the lock.
-SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp) {
-  const Result<Places> places = FindPlaces(fs, where);
+SequenceCheck CheckSequence(const EngineContext& context, std::string_view dateStamp) {
+  FileSystem& fs = context.fs;
+  const Result<Places> places = FindPlaces(fs, context.where);
   if (!places) return {};
   OpenFile dorvane(fs);
   if (fs.OpenFolder(places->dorvane, dorvane.handle)) return {};
   return CheckDayIn(fs, dorvane.handle, *places, dateStamp);
 }
 
-SequenceCheck CheckSequence(const Locations& where, std::string_view dateStamp) {
-  return CheckSequence(RealFileSystem(), where, dateStamp);
-}
-
-CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const fs::path& folder) {
-  Session session(fs);
-  if (Status opened = session.Open(where); !opened) {
+CatchUpPlan PlanCatchUp(const EngineContext& context, const fs::path& folder) {
+  Session session(context.fs);
+  if (Status opened = session.Open(context.where); !opened) {
     CatchUpPlan plan;
     plan.status = CatchUpPlan::Status::NoStartingPoint;
     plan.cause = opened.error().cause;
@@ -154,11 +151,12 @@ CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const fs::path& 
   return PlanIn(session, folder);
 }
 
-static CatchUpResult CatchUpIn(const Locations& where, const fs::path& folder, const CatchUpProgress& progress,
-                        FileSystem& fs) {
+static CatchUpResult CatchUpIn(const EngineContext& context, const fs::path& folder,
+                               const CatchUpProgress& progress) {
   CatchUpResult result;
-  Session session(fs);
-  if (Status opened = session.Open(where); !opened) {
+  Session session(context.fs);
+  if (Status opened = session.Open(context.where, Session::WhenBusy::Fail, Session::DataFolder::MakeWhenMissing);
+      !opened) {
     result.failure = UpdateResult{Outcome::Failed, opened.error().cause, {}, {}, {}};
     return result;
   }
@@ -170,7 +168,7 @@ static CatchUpResult CatchUpIn(const Locations& where, const fs::path& folder, c
     const std::string path = files[i].string();
     if (progress.starting) progress.starting(files[i], i, files.size());
     const UpdateResult merged =
-        RunUpdateIn(session, where, path, DeriveDateStamp(path), nullptr, UpdateOptions{});
+        RunUpdateIn(session, context.where, path, DeriveDateStamp(path), nullptr, UpdateOptions{});
     ++result.merged;
     const bool goOn = !progress.finished || progress.finished(files[i], merged);
     if (!merged.ok()) {
@@ -182,20 +180,15 @@ static CatchUpResult CatchUpIn(const Locations& where, const fs::path& folder, c
   return result;
 }
 
-CatchUpResult CatchUp(const Locations& where, const fs::path& folder, const CatchUpProgress& progress,
-                      FileSystem& fs) {
+CatchUpResult CatchUp(const EngineContext& context, const fs::path& folder, const CatchUpProgress& progress) {
   try {
-    return CatchUpIn(where, folder, progress, fs);
+    return CatchUpIn(context, folder, progress);
   } catch (const std::bad_alloc&) {
     // Each merge is complete or rolled back by now, or by the next start.
     CatchUpResult result;
     result.failure = UpdateResult{Outcome::Failed, "there is not enough memory for this catch-up", {}, {}, {}};
     return result;
   }
-}
-
-CatchUpPlan PlanCatchUp(const Locations& where, const fs::path& folder) {
-  return PlanCatchUp(RealFileSystem(), where, folder);
 }
 
 }  // namespace varnick

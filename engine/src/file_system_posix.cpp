@@ -401,6 +401,13 @@ class PosixFileSystem final : public FileSystem {
     return error;
   }
 
+  // mkdirat never follows a link in the name's place: it fails with EEXIST.
+  std::error_code CreateFolderIn(FileHandle folder, std::string_view name) override {
+    const FileName file(name);
+    if (!file.ok()) return file.error();
+    return ::mkdirat(Fd(folder), file.c_str(), 0777) == 0 ? std::error_code{} : LastError();
+  }
+
   std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
     const FileName file(name);
     if (!file.ok()) return file.error();

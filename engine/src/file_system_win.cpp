@@ -432,6 +432,16 @@ class WindowsFileSystem final : public FileSystem {
     return error;
   }
 
+  // CreateDirectory fails on any entry in the name's place, a link too,
+  // without following it.
+  std::error_code CreateFolderIn(FileHandle folder, std::string_view name) override {
+    if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
+    if (::CreateDirectoryW(In(folder, name).c_str(), nullptr)) return {};
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return std::make_error_code(std::errc::file_exists);
+    return AsErrorCode(code);
+  }
+
   // For a symbolic link DeleteFile removes the link itself; a link to a
   // folder (a junction too) is removed as a folder is, which removes the
   // link and leaves the folder it leads to.

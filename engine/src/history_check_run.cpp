@@ -107,7 +107,7 @@ std::optional<Failure> HistoryCheckRun::ReadCalendar() {
   if (!mapped) return Failure{request_.transitFolder + ": there is no such drive here"};
   std::error_code ignored;  // a relative path that can't be made absolute is named as it is
   const Result<fs::path> found =
-      ResolveCaseBlind(mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored), context_.fs);
+      FindCaseBlind(context_.fs, mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
   if (!found) return found.error();
   Result<TransitCalendar> calendar =
       TransitCalendar::Read(context_.fs, *found, SymbolTextOf(symbols_), [this](std::string_view text) { Notice(text); });

@@ -52,8 +52,9 @@ Result<std::string> ReadLastUpdate(Session& session) {
 }
 
 // Only read, and shown: outside the merge lock, but through the same rules.
-Result<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where) {
-  const Result<Places> places = FindPlaces(fs, where);
+Result<std::string> ReadLastUpdate(const EngineContext& context) {
+  FileSystem& fs = context.fs;
+  const Result<Places> places = FindPlaces(fs, context.where);
   if (!places) return places.error();
   OpenFile dorvane(fs);
   if (std::error_code error = fs.OpenFolder(places->dorvane, dorvane.handle)) {
@@ -61,8 +62,6 @@ Result<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where) {
   }
   return ReadLastUpdateIn(fs, dorvane.handle, places->lastUpdate);
 }
-
-Result<std::string> ReadLastUpdate(const Locations& where) { return ReadLastUpdate(RealFileSystem(), where); }
 
 std::string LastUpdateLine(std::string_view stamp) {
   std::string line(stamp);

@@ -23,7 +23,6 @@ Result<std::string> LastUpdateItem(std::string_view text, const std::filesystem:
 // one line can be, is not a last-update file.
 Result<std::string> ReadLastUpdateIn(FileSystem& fs, FileHandle dorvane, const std::filesystem::path& path);
 Result<std::string> ReadLastUpdate(Session& session);
-Result<std::string> ReadLastUpdate(FileSystem& fs, const Locations& where);
 
 // Fails when recording a merge could not replace the last-update file: a
 // link, not a file, or a file that this user may not write.

@@ -93,7 +93,7 @@ Result<CaseBlindMatcher> ListCaseBlind(FileSystem& fs, const fs::path& folder,
 // Each component that does not exist as written is looked up in its folder;
 // once one matches nothing, the rest is kept as written (a new file gets
 // the name as written). On Windows the file system does this itself.
-Result<fs::path> ResolveCaseBlind(const fs::path& path, FileSystem& fs) {
+Result<fs::path> FindCaseBlind(FileSystem& fs, const fs::path& path) {
 #ifdef _WIN32
   (void)fs;
   return path;
@@ -125,12 +125,16 @@ Result<fs::path> ResolveCaseBlind(const fs::path& path, FileSystem& fs) {
 #endif
 }
 
+Result<fs::path> ResolveCaseBlind(const EngineContext& context, const fs::path& path) {
+  return FindCaseBlind(context.fs, path);
+}
+
 Result<Places> FindPlaces(FileSystem& fs, const Locations& where) {
   Places places;
   for (auto [place, path] : {std::pair{&places.symbolFile, where.SymbolFile()},
                              std::pair{&places.dataFolder, where.DataFolder()},
                              std::pair{&places.lastUpdate, where.LastUpdateFile()}}) {
-    Result<fs::path> found = ResolveCaseBlind(path, fs);
+    Result<fs::path> found = FindCaseBlind(fs, path);
     if (!found) return found.error();
     *place = std::move(*found);
   }

@@ -33,6 +33,9 @@ inline std::string NameOf(const std::filesystem::path& path) { return TextOfPath
 
 Result<Places> FindPlaces(FileSystem& fs, const Locations& where);
 
+// ResolveCaseBlind through the file system `fs`.
+Result<std::filesystem::path> FindCaseBlind(FileSystem& fs, const std::filesystem::path& path);
+
 // Nothing at that path, not even the folders above it.
 inline bool IsMissing(std::error_code error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;

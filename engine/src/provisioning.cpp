@@ -1,6 +1,8 @@
 // The Dorvane folder's set of files, created where missing at every start of
 // the window. Only new entries are made: an existing file, whatever its
-// content, is never touched.
+// content, is never touched, and nothing is made through a link.
+#include "open_file.h"
+#include "places.h"
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
 #include "whole_file.h"
@@ -10,58 +12,63 @@ namespace fs = std::filesystem;
 namespace varnick {
 namespace {
 
-Status EnsureFolder(const Result<fs::path>& found) {
-  if (!found) return found.error();
-  const fs::path& path = *found;
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (fs::is_directory(status)) return {};
-  if (fs::exists(status)) return Cannot("create", path, "it is not a folder");
-  fs::create_directory(path, error);
-  if (error) return Cannot("create", path, error);
-  return {};
+// Makes the folder `path` in the open folder `parent` unless something
+// stands there, and opens it: what stands there is fine only when it opens
+// as a folder (a link to one included, as the window has always taken it).
+Status EnsureFolderIn(FileSystem& files, FileHandle parent, const fs::path& path, OpenFile& out) {
+  const std::error_code made = files.CreateFolderIn(parent, NameOf(path));
+  if (made && made != std::errc::file_exists) return Cannot("create", path, made);
+  const std::error_code opened = files.OpenFolder(path, out.handle);
+  if (!opened) return {};
+  if (opened == std::errc::not_a_directory) return Cannot("create", path, "it is not a folder");
+  return Cannot("create", path, made ? made : opened);  // a link to nothing stands there
 }
 
-// A new file with `bytes`, unless some entry (in any case) takes its name.
-Status EnsureFile(FileSystem& files, const fs::path& path, std::string_view bytes) {
-  const Result<fs::path> target = ResolveCaseBlind(path, files);
-  if (!target) return target.error();
+// A new file with `bytes` in the open folder, unless some entry takes its
+// name; one made but not written whole is removed again.
+Status EnsureFileIn(FileSystem& files, FileHandle folder, const fs::path& path, std::string_view bytes) {
+  const std::string name = NameOf(path);
   FileInfo info;
-  if (std::error_code error = files.Stat(*target, info)) return Cannot("create", *target, error);
+  if (std::error_code error = files.StatIn(folder, name, info)) return Cannot("create", path, error);
   if (info.exists || info.danglingLink) return {};
   bool created = false;
   const std::error_code error = PutBytes(
-      files, [&](FileHandle& out) { return files.OpenNew(*target, out); }, bytes, false, &created);
+      files, [&](FileHandle& out) { return files.OpenNewIn(folder, name, out); }, bytes, false, &created);
   if (!error || error == std::errc::file_exists) return {};  // or it appeared meanwhile
-  if (created) (void)files.Remove(*target);  // ours, and incomplete; the failure to write is what counts
-  return Cannot("create", *target, error);
+  if (created) (void)files.RemoveIn(folder, name);  // ours, and incomplete; the failure to write is what counts
+  return Cannot("create", path, error);
+}
+
+Status EnsureDorvaneFolder(const EngineContext& context, OpenFile& dorvane) {
+  const Result<fs::path> path = ResolveCaseBlind(context, context.where.DorvaneFolder());
+  if (!path) return path.error();
+  OpenFile driveC(context.fs);
+  if (std::error_code error = context.fs.OpenFolder(path->parent_path(), driveC.handle)) {
+    return Cannot("create", *path, error);
+  }
+  return EnsureFolderIn(context.fs, driveC.handle, *path, dorvane);
 }
 
 }  // namespace
 
-Status ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument) {
-  FileSystem& files = RealFileSystem();
-  for (const fs::path& folder : {where.DorvaneFolder(), where.DataFolder()}) {
-    if (Status made = EnsureFolder(ResolveCaseBlind(folder, files)); !made) return made;
-  }
+Status ProvisionDorvaneFolder(const EngineContext& context, std::string_view helpDocument,
+                              std::string_view aboutDocument) {
+  FileSystem& files = context.fs;
+  const Locations& where = context.where;
+  OpenFile dorvane(files);
+  if (Status made = EnsureDorvaneFolder(context, dorvane); !made) return made;
+  const Result<fs::path> data = ResolveCaseBlind(context, where.DataFolder());
+  if (!data) return data.error();
+  OpenFile dataFolder(files);
+  if (Status made = EnsureFolderIn(files, dorvane.handle, *data, dataFolder); !made) return made;
   for (const auto& [path, bytes] : {std::pair{where.HelpDocument(), helpDocument},
                                     std::pair{where.AboutDocument(), aboutDocument},
                                     std::pair{where.SymbolFile(), std::string_view()}}) {
-    if (Status made = EnsureFile(files, path, bytes); !made) return made;
+    const Result<fs::path> target = ResolveCaseBlind(context, path);
+    if (!target) return target.error();
+    if (Status made = EnsureFileIn(files, dorvane.handle, *target, bytes); !made) return made;
   }
   return {};
-}
-
-Status CreateMissingDataFolder(const Locations& where) {
-  FileSystem& files = RealFileSystem();
-  FileInfo info;
-  const Result<fs::path> symbols = ResolveCaseBlind(where.SymbolFile(), files);
-  if (!symbols || files.Stat(*symbols, info) || !info.regular) return {};
-  const Result<fs::path> data = ResolveCaseBlind(where.DataFolder(), files);
-  if (!data) return data.error();
-  if (std::error_code error = files.Stat(*data, info)) return Cannot("create", *data, error);
-  if (info.exists || info.danglingLink || info.link) return {};  // whatever it is, the merge will tell
-  return EnsureFolder(data);
 }
 
 }  // namespace varnick

@@ -27,8 +27,4 @@ Status RollBack(Session& session, const Journal& journal);
 // session's notice (and, for an undo, its undone transit).
 Status FinishInterrupted(Session& session);
 
-// Finishes what was interrupted, under the merge lock. While another merge
-// holds the lock, its journal is its own and nothing is rolled back.
-Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where);
-
 }  // namespace varnick

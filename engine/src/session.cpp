@@ -17,7 +17,7 @@ Session::~Session() {
 fs::path Session::Own(std::string_view name) const { return places.dorvane / PathFromText(name); }
 fs::path Session::Data(std::string_view name) const { return places.dataFolder / PathFromText(name); }
 
-Status Session::Open(const Locations& where, WhenBusy busy) {
+Status Session::Open(const Locations& where, WhenBusy busy, DataFolder dataFolder) {
   Result<Places> found = FindPlaces(fs, where);
   if (!found) return found.error();
   places = std::move(*found);
@@ -32,6 +32,9 @@ Status Session::Open(const Locations& where, WhenBusy busy) {
     if (error != std::errc::device_or_resource_busy) return Cannot("lock", places.dorvane, error);
     if (busy == WhenBusy::LeaveAlone) return {};
     return Failure{"another merge into " + places.dorvane.string() + " is running"};
+  }
+  if (dataFolder == DataFolder::MakeWhenMissing) {
+    if (Status made = MakeMissingDataFolder(); !made) return made;
   }
   if (std::error_code error = fs.OpenFolder(places.dataFolder, data)) {
     if (!IsMissing(error)) return Cannot("open the data folder", places.dataFolder, error);
@@ -54,18 +57,29 @@ Status Session::CheckOwnFiles() const {
   return {};
 }
 
-Result<std::string> RecoverInterruptedRun(FileSystem& fs, const Locations& where) {
+// Only the window makes the whole Dorvane folder; a merge run from the
+// command line needs at least the data folder beside the symbol file.
+Status Session::MakeMissingDataFolder() {
+  FileInfo info;
+  if (fs.StatIn(dorvane, NameOf(places.symbolFile), info) || !info.regular) return {};
+  const std::string name = NameOf(places.dataFolder);
+  if (std::error_code error = fs.StatIn(dorvane, name, info)) return Cannot("create", places.dataFolder, error);
+  if (info.exists || info.danglingLink || info.link) return {};  // whatever it is, the merge will tell
+  const std::error_code error = fs.CreateFolderIn(dorvane, name);
+  if (error && error != std::errc::file_exists) return Cannot("create", places.dataFolder, error);
+  return {};  // what appeared meanwhile is opened, or told about, as any other
+}
+
+// While another merge holds the lock, its journal is its own and nothing is
+// rolled back.
+Result<std::string> RecoverInterruptedRun(const EngineContext& context) {
   try {
-    Session session(fs);
-    if (Status opened = session.Open(where, Session::WhenBusy::LeaveAlone); !opened) return opened.error();
+    Session session(context.fs);
+    if (Status opened = session.Open(context.where, Session::WhenBusy::LeaveAlone); !opened) return opened.error();
     return session.notice;
   } catch (const std::bad_alloc&) {
     return Failure{"there is not enough memory to look for an interrupted merge"};
   }
-}
-
-Result<std::string> RecoverInterruptedRun(const Locations& where) {
-  return RecoverInterruptedRun(RealFileSystem(), where);
 }
 
 }  // namespace varnick

@@ -27,13 +27,19 @@ class Session {
 
   // What to do while another process holds the lock.
   enum class WhenBusy { Fail, LeaveAlone };
+  // Whether a session that merges creates a missing data folder.
+  enum class DataFolder { Leave, MakeWhenMissing };
 
   // Finds and opens the folders, takes the lock and recovers. A missing
   // Dorvane folder is no failure: there is nothing to protect, and the
   // command finds its symbol file missing. With WhenBusy::LeaveAlone a
   // lock held by another leaves the session unlocked (`locked()` false)
-  // and nothing recovered.
-  Status Open(const Locations& where, WhenBusy busy = WhenBusy::Fail);
+  // and nothing recovered. With DataFolder::MakeWhenMissing the data
+  // folder is created under the lock, before anything is recovered, when
+  // the symbol file exists and nothing at all (not even a link) stands at
+  // the folder's name; what stands there otherwise is left for the merge
+  // to tell about.
+  Status Open(const Locations& where, WhenBusy busy = WhenBusy::Fail, DataFolder dataFolder = DataFolder::Leave);
 
   bool locked() const { return lock_ != kNoFile; }
 
@@ -55,6 +61,7 @@ class Session {
 
  private:
   Status CheckOwnFiles() const;
+  Status MakeMissingDataFolder();
   FileHandle lock_ = kNoFile;
 };
 

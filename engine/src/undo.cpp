@@ -107,10 +107,12 @@ UndoResult Undo(Session& session) {
 
 }  // namespace
 
-UndoResult UndoLastMerge(const Locations& where, FileSystem& fs) {
+UndoResult UndoLastMerge(const EngineContext& context) {
   try {
-    Session session(fs);
-    if (Status opened = session.Open(where); !opened) return Refused(UndoOutcome::Failed, opened.error().cause);
+    Session session(context.fs);
+    if (Status opened = session.Open(context.where); !opened) {
+      return Refused(UndoOutcome::Failed, opened.error().cause);
+    }
     if (session.dorvane == kNoFile) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
     // An undo that was cut off and is now finished is the undo asked for.
     if (!session.undoneTransit.empty()) {
@@ -127,7 +129,5 @@ UndoResult UndoLastMerge(const Locations& where, FileSystem& fs) {
     return Refused(UndoOutcome::Failed, "not enough memory to undo the merge; nothing was changed");
   }
 }
-
-UndoResult UndoLastMerge(const Locations& where) { return UndoLastMerge(where, RealFileSystem()); }
 
 }  // namespace varnick

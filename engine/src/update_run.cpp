@@ -142,7 +142,8 @@ Step UpdateRun::ScanTransit(std::string_view transitPath, MergePlan& plan) {
   const std::optional<fs::path> mapped = MapUserPath(transitPath, where_);
   if (!mapped) return UpdateFailed(Cannot("open", PathFromText(transitPath), "no such drive on this system").cause);
   std::error_code ignored;  // a relative path that can't be made absolute is named as it is
-  const Result<fs::path> found = ResolveCaseBlind(mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored), fs_);
+  const Result<fs::path> found =
+      FindCaseBlind(fs_, mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
   if (!found) return UpdateFailed(found.error().cause);
   const fs::path& path = *found;
   OpenFile file(fs_);
@@ -170,32 +171,19 @@ UpdateResult RunUpdateIn(Session& session, const Locations& where, std::string_v
                          std::string_view dateStamp, const Progress& progress, const UpdateOptions& options) {
   return UpdateRun(session, where, progress, options, dateStamp).Run(transitPath);
 }
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
-                       const Progress& progress, const UpdateOptions& options, FileSystem& fs) {
-  Session session(fs);
-  if (Status opened = session.Open(where); !opened) {
+UpdateResult RunUpdate(const EngineContext& context, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress, const UpdateOptions& options) {
+  Session session(context.fs);
+  const Session::DataFolder dataFolder =
+      options.makeDataFolder ? Session::DataFolder::MakeWhenMissing : Session::DataFolder::Leave;
+  if (Status opened = session.Open(context.where, Session::WhenBusy::Fail, dataFolder); !opened) {
     UpdateResult result;
     result.outcome = Outcome::Failed;
     result.cause = opened.error().cause;
     if (progress) progress(result.Message());
     return result;
   }
-  return RunUpdateIn(session, where, transitPath, dateStamp, progress, options);
-}
-
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
-                       const Progress& progress, const UpdateOptions& options) {
-  return RunUpdate(where, transitPath, dateStamp, progress, options, RealFileSystem());
-}
-
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
-                       const Progress& progress, FileSystem& fs) {
-  return RunUpdate(where, transitPath, dateStamp, progress, UpdateOptions::Unchecked(), fs);
-}
-
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
-                       const Progress& progress) {
-  return RunUpdate(where, transitPath, dateStamp, progress, UpdateOptions::Unchecked(), RealFileSystem());
+  return RunUpdateIn(session, context.where, transitPath, dateStamp, progress, options);
 }
 
 }  // namespace varnick

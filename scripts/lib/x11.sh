@@ -22,6 +22,16 @@ stop_xvfb() {
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
 }
 
+# clean_up_window_stage PID FOLDER: a window stage's EXIT trap: ends the
+# program PID it started (none when empty), the X server, and removes its
+# work FOLDER. Set it with single quotes, so that PID is taken at the exit:
+#   trap 'clean_up_window_stage "$pid" "$work"' EXIT
+clean_up_window_stage() {
+  [ -z "$1" ] || kill "$1" 2>/dev/null || true
+  stop_xvfb
+  rm -rf "$2"
+}
+
 # until_ok COMMAND...: retries COMMAND for up to 20 seconds; returns 1 when
 # it never succeeds. wait_for WHAT COMMAND...: the same, failing with WHAT.
 until_ok() {

@@ -20,12 +20,7 @@ work="$(mktemp -d)"
 home="$work/home"
 mkdir -p "$home"
 pid=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up_window_stage "$pid" "$work"' EXIT
 
 # Only DejaVu, with the system's usual font rules (aliases, defaults).
 cat >"$work/fonts.conf" <<EOF

@@ -17,12 +17,7 @@ home="$work/home"
 mkdir "$home"
 # A failure ends the checks; the program must not outlive them.
 pid=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up_window_stage "$pid" "$work"' EXIT
 
 # The Select button sits at 304,136 (pixels at 96 DPI) in the window.
 click_select() { click "$main" 320 146; }

@@ -226,7 +226,7 @@ TEST_F(CheckCommandTest, AnInterruptedMergeIsRolledBackFirst) {
   const std::string history = ReadFile(Data("ZB.txt"));
   testing::FaultyFileSystem stopping = testing::FaultyFileSystem::StopAt(testing::Op::OpenReplace, "lastupd.txt");
   try {
-    RunUpdate(Locations{temp_.path()}, transit.string(), "08232000", nullptr, stopping);
+    RunUpdate(EngineContext{Locations{temp_.path()}, stopping}, transit.string(), "08232000", nullptr);
   } catch (const testing::ProcessStopped&) {
   }
   ASSERT_EQ(ReadFile(Data("ZB.txt")), history + Line("08/23/2000"));  // the day twice, for now

@@ -32,7 +32,7 @@ class CutOffMergeTest : public ::testing::Test {
   }
 
   UpdateResult Merge(FileSystem& fs) {
-    return RunUpdate(where_, transit_, DeriveDateStamp(transit_), nullptr, fs);
+    return RunUpdate(EngineContext{where_, fs}, transit_, DeriveDateStamp(transit_), nullptr);
   }
   // The merge's operations, and the folder after a complete merge.
   std::vector<std::pair<Op, fs::path>> CompleteMerge(Files& after) {
@@ -74,7 +74,7 @@ TEST_F(CutOffMergeTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
       stopped = true;
     }
     EXPECT_EQ(stopped, k < lastClosing);
-    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), k <= commit ? before_ : after);
 
     // The next merge starts from there and merges the file exactly once.
@@ -95,10 +95,10 @@ TEST_F(CutOffMergeTest, StoppedRecoveryIsFinishedByTheNextOne) {
     FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
     bool finished = false;
     try {
-      finished = RecoverInterruptedRun(stopping, where_).ok();
+      finished = RecoverInterruptedRun(EngineContext{where_, stopping}).ok();
     } catch (const ProcessStopped&) {
     }
-    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_);
     Restore(before_);
     if (finished) break;

@@ -44,20 +44,22 @@ class Days {
     for (const Merged& merge : merges) {
       WriteFile(where.SymbolFile(), merge.symbols);
       const std::string path = Transit(merge.day);
-      const UpdateResult result = RunUpdate(where, path, DeriveDateStamp(path), nullptr);
+      const UpdateResult result = RunUpdate(EngineContext{where}, path, DeriveDateStamp(path), nullptr);
       ASSERT_TRUE(result.ok()) << result.cause;
     }
   }
   UpdateResult MergeChecked(const std::string& day, const UpdateOptions& options = {}) const {
     WriteFile(where.SymbolFile(), "ZB\r\n");
     const std::string path = Transit(day);
-    return RunUpdate(where, path, DeriveDateStamp(path), nullptr, options);
+    return RunUpdate(EngineContext{where}, path, DeriveDateStamp(path), nullptr, options);
   }
   std::string History() const { return ReadFile(DataFilePath(where, "ZB")); }
 
   std::vector<std::string> Planned() const {
     std::vector<std::string> names;
-    for (const fs::path& file : PlanCatchUp(where, quotes).files) names.push_back(file.filename().string());
+    for (const fs::path& file : PlanCatchUp(EngineContext{where}, quotes).files) {
+      names.push_back(file.filename().string());
+    }
     return names;
   }
 
@@ -123,7 +125,7 @@ TEST(DayCheckTest, AMergeThatAddedNoLineBlocksNoDay) {
     days.Merge(c.merges);
     if (c.after) c.after(days.where);
 
-    const SequenceCheck check = CheckSequence(days.where, c.day);
+    const SequenceCheck check = CheckSequence(EngineContext{days.where}, c.day);
     EXPECT_EQ(check.sequence, c.sequence);
     EXPECT_EQ(check.lastMerged, c.lastMerged);
 
@@ -173,7 +175,7 @@ TEST(DayCheckTest, ACatchUpTakesADayWhoseMergeAddedNoLine) {
   const Days days;
   RemoveLastUpdate(days.where);
   days.Merge({{"08212000", ""}});
-  const CatchUpPlan refused = PlanCatchUp(days.where, days.quotes);
+  const CatchUpPlan refused = PlanCatchUp(EngineContext{days.where}, days.quotes);
   EXPECT_EQ(refused.status, CatchUpPlan::Status::NoStartingPoint);
   EXPECT_NE(refused.cause.find("names only a merge that added no line"), std::string::npos) << refused.cause;
 }

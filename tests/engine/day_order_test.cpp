@@ -90,10 +90,10 @@ TEST_F(DayOrderTest, SequenceAgainstTheLastMergedFile) {
   };
   for (const auto& [lastUpdate, stamp, sequence] : cases) {
     LastUpdate(lastUpdate);
-    EXPECT_EQ(CheckSequence(where_, stamp).sequence, sequence) << lastUpdate << " " << stamp;
+    EXPECT_EQ(CheckSequence(EngineContext{where_}, stamp).sequence, sequence) << lastUpdate << " " << stamp;
   }
   fs::remove(where_.LastUpdateFile());
-  EXPECT_EQ(CheckSequence(where_, "08202000").sequence, Sequence::Next);
+  EXPECT_EQ(CheckSequence(EngineContext{where_}, "08202000").sequence, Sequence::Next);
 }
 
 TEST_F(DayOrderTest, CatchUpTakesTheDaysAfterTheLastMergedOneOldestFirst) {
@@ -106,24 +106,24 @@ TEST_F(DayOrderTest, CatchUpTakesTheDaysAfterTheLastMergedOneOldestFirst) {
   // the catch-up stops there rather than leave a hole behind it.
   fs::create_directories(Quotes() / "08252000.txt");
   LastUpdate("08212000.txt\r\n");
-  const CatchUpPlan plan = PlanCatchUp(where_, Quotes());
+  const CatchUpPlan plan = PlanCatchUp(EngineContext{where_}, Quotes());
   EXPECT_EQ(plan.status, CatchUpPlan::Status::Ready);
   EXPECT_EQ(Planned(plan), (std::vector<std::string>{"08232000.TXT", "08252000.txt", "08302000.Txt", "01022001.txt"}));
 
   LastUpdate("01022001.txt\r\n");
-  EXPECT_EQ(Planned(PlanCatchUp(where_, Quotes())), std::vector<std::string>{});
+  EXPECT_EQ(Planned(PlanCatchUp(EngineContext{where_}, Quotes())), std::vector<std::string>{});
 }
 
 TEST_F(DayOrderTest, CatchUpWithoutALastUpdateLoadsEverythingIntoAnEmptyHistoryOnly) {
   Transits({"08212000.txt", "08202000.txt"});
   const std::vector<std::string> everything{"08202000.txt", "08212000.txt"};
-  EXPECT_EQ(Planned(PlanCatchUp(where_, Quotes())), everything);  // no data folder yet
+  EXPECT_EQ(Planned(PlanCatchUp(EngineContext{where_}, Quotes())), everything);  // no data folder yet
   fs::create_directories(where_.DataFolder() / "sub");
   LastUpdate("");  // empty: nothing can be read from it, as from a missing one
-  EXPECT_EQ(Planned(PlanCatchUp(where_, Quotes())), everything);
+  EXPECT_EQ(Planned(PlanCatchUp(EngineContext{where_}, Quotes())), everything);
 
   WriteFile(where_.DataFolder() / "ZB.txt", "08182000,1,2,3,4,5,6\r\n");
-  const CatchUpPlan refused = PlanCatchUp(where_, Quotes());
+  const CatchUpPlan refused = PlanCatchUp(EngineContext{where_}, Quotes());
   EXPECT_EQ(refused.status, CatchUpPlan::Status::NoStartingPoint);
   EXPECT_TRUE(refused.files.empty());
   EXPECT_NE(refused.cause.find("already holds history"), std::string::npos) << refused.cause;
@@ -132,11 +132,11 @@ TEST_F(DayOrderTest, CatchUpWithoutALastUpdateLoadsEverythingIntoAnEmptyHistoryO
 TEST_F(DayOrderTest, CatchUpRefusesALastUpdateThatIsNotADayAndAFolderItCannotList) {
   Transits({"08212000.txt"});
   LastUpdate("0821.txt\r\n");
-  const CatchUpPlan refused = PlanCatchUp(where_, Quotes());
+  const CatchUpPlan refused = PlanCatchUp(EngineContext{where_}, Quotes());
   EXPECT_EQ(refused.status, CatchUpPlan::Status::NoStartingPoint);
   EXPECT_NE(refused.cause.find("\"0821.txt\" is not named mmddyyyy.txt"), std::string::npos) << refused.cause;
 
-  const CatchUpPlan missing = PlanCatchUp(where_, temp_.path() / "nowhere");
+  const CatchUpPlan missing = PlanCatchUp(EngineContext{where_}, temp_.path() / "nowhere");
   EXPECT_EQ(missing.status, CatchUpPlan::Status::FolderUnreadable);
   EXPECT_NE(missing.cause.find("nowhere"), std::string::npos) << missing.cause;
 }

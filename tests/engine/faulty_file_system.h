@@ -22,11 +22,11 @@ namespace varnick::testing {
 
 // A file in an open folder counts as its path, and each "...In" operation
 // as the operation it names (OpenAppendIn is an OpenAppend, StatIn a Stat,
-// RenameIn a Rename, LockIn a Lock); WritePieces is a Write, ReadAt a Read,
+// RenameIn a Rename, LockIn a Lock, CreateFolderIn a CreateFolder); WritePieces is a Write, ReadAt a Read,
 // and SyncFolders a SyncFolder of its first folder.
 enum class Op {
   OpenRead, Size, Read, OpenAppend, OpenNew, OpenReplace, Write, Sync, Close, SyncFolder, Stat, List, Truncate,
-  Remove, Rename, Lock, OpenFolder, Any
+  Remove, Rename, Lock, OpenFolder, CreateFolder, Any
 };
 
 struct ProcessStopped {};
@@ -153,6 +153,9 @@ class FaultyFileSystem final : public FileSystem {
   }
   std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {
     return Hit(Op::Truncate, In(folder, name)) ? error_ : real_.TruncateIn(folder, name, size);
+  }
+  std::error_code CreateFolderIn(FileHandle folder, std::string_view name) override {
+    return Hit(Op::CreateFolder, In(folder, name)) ? error_ : real_.CreateFolderIn(folder, name);
   }
   std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
     return Hit(Op::Remove, In(folder, name)) ? error_ : real_.RemoveIn(folder, name);

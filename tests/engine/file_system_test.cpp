@@ -287,6 +287,32 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
   EXPECT_TRUE(fs::exists(inside / "sub" / "CL.txt"));
 }
 
+// A folder is made only where nothing stands; whatever stands there (a
+// link even to nothing) is "already there" and stays as it is.
+TEST_F(FileSystemTest, CreateFolderInMakesOnlyANewFolder) {
+  const fs::path inside = temp_.path() / "Dorvane";
+  fs::create_directories(inside / "Datafile");
+  WriteFile(inside / "file", "x");
+  const bool links = MakeLink(inside / "dangling", temp_.path() / "nowhere", true) &&
+                     MakeLink(inside / "folderLink", inside / "Datafile", true);
+  const InFolder in(real_, inside / "new");
+  ASSERT_FALSE(in.error);
+
+  ASSERT_FALSE(real_.CreateFolderIn(in.folder, "new"));
+  EXPECT_TRUE(fs::is_directory(inside / "new"));
+  FileHandle made = kNoFile;
+  ASSERT_FALSE(real_.OpenFolder(inside / "new", made));
+  real_.Close(made);
+  for (const char* taken : {"new", "Datafile", "file", "dangling", "folderLink"}) {
+    SCOPED_TRACE(taken);
+    if (!links && (std::string_view(taken) == "dangling" || std::string_view(taken) == "folderLink")) continue;
+    EXPECT_EQ(real_.CreateFolderIn(in.folder, taken), std::errc::file_exists);
+  }
+  EXPECT_EQ(ReadFile(inside / "file"), "x");
+  EXPECT_FALSE(fs::exists(temp_.path() / "nowhere"));
+  EXPECT_EQ(real_.CreateFolderIn(in.folder, "missing/below"), std::errc::no_such_file_or_directory);
+}
+
 #ifdef _WIN32
 // Device names open devices wherever they stand; none is taken for a file
 // (a device that can't even be opened, such as a missing console, fails
@@ -358,7 +384,8 @@ TEST_F(FileSystemTest, NamesAreTextInTheAnsiCodePage) {
   WriteFile(where.SymbolFile(), symbol + "\r\nA\r\n");
   WriteFile(temp_.path() / "08202000.txt", testing::TransitRow(symbol, "1", "2", "3", "4", "5", "6") + "\r\n" +
                                                 testing::TransitRow("A", "1", "2", "3", "4", "5", "6"));
-  const UpdateResult result = RunUpdate(where, (temp_.path() / "08202000.txt").string(), "08202000", nullptr);
+  const UpdateResult result =
+      RunUpdate(EngineContext{where}, (temp_.path() / "08202000.txt").string(), "08202000", nullptr);
   ASSERT_TRUE(result.ok()) << result.cause;
   EXPECT_EQ(ReadFile(where.DataFolder() / name), "history\r\n08/20/2000,1,2,3,4,5,6\r\n");
   EXPECT_EQ(ReadFile(where.DataFolder() / L"\x0100.txt"), "");

@@ -30,7 +30,7 @@ class HostileFolderTest : public ::testing::Test {
     for (const char* name : {"a", "b", "c"}) WriteFile(victims_ / name, std::string("victim ") + name + "\n");
   }
 
-  UpdateResult Merge() { return RunUpdate(where_, transit_.string(), "08202000", nullptr); }
+  UpdateResult Merge() { return RunUpdate(EngineContext{where_}, transit_.string(), "08202000", nullptr); }
 
   // The run fails with `outcome` and `cause`, and nothing anywhere under
   // the temporary folder changes.

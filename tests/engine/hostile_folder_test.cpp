@@ -57,7 +57,7 @@ TEST_F(HostileFolderTest, PlantedJournalsThatLeadOutsideAreRefused) {
                                            ": it names " + c.entry +
                                            ", which is not the last-update file or a data file of " +
                                            where_.DorvaneFolder().string());
-    EXPECT_FALSE(RecoverInterruptedRun(where_).ok());  // the window's start refuses it too
+    EXPECT_FALSE(RecoverInterruptedRun(EngineContext{where_}).ok());  // the window's start refuses it too
   }
 }
 
@@ -80,13 +80,14 @@ TEST_F(HostileFolderTest, AVersionOneJournalIsRefused) {
 TEST_F(HostileFolderTest, ACopiedFolderRollsBackItselfOnly) {
   // Cut off after the appends, before they are flushed.
   testing::FaultyFileSystem cutOff = testing::FaultyFileSystem::StopAt(testing::Op::SyncFolder, where_.DataFolder());
-  EXPECT_THROW(RunUpdate(where_, transit_.string(), "08202000", nullptr, cutOff), testing::ProcessStopped);
+  EXPECT_THROW(RunUpdate(EngineContext{where_, cutOff}, transit_.string(), "08202000", nullptr),
+               testing::ProcessStopped);
   ASSERT_TRUE(fs::exists(journal_));
 
   const Locations copy{temp_.path() / "restored"};
   fs::copy(where_.driveC, copy.driveC, fs::copy_options::recursive);
   const auto original = Snapshot(where_.DorvaneFolder());
-  const UpdateResult result = RunUpdate(copy, transit_.string(), "08202000", nullptr);
+  const UpdateResult result = RunUpdate(EngineContext{copy}, transit_.string(), "08202000", nullptr);
   ASSERT_TRUE(result.ok()) << result.cause;
   EXPECT_EQ(result.notice, "rolled back an interrupted merge of 08202000.txt: merge it again");
   EXPECT_EQ(ReadFile(DataFilePath(copy, "ZB")), "history\r\n" + kZbRecord);
@@ -139,7 +140,8 @@ TEST_F(HostileFolderTest, FifosAndDevicesWhereFilesBelongAreRefused) {
   fs::remove(where_.LastUpdateFile());
   ASSERT_EQ(::mkfifo(where_.LastUpdateFile().c_str(), 0600), 0);
   ExpectRefused(kUpdateFileNotFound, "cannot write " + where_.LastUpdateFile().string() + notRegular);
-  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(where_)), "cannot open " + where_.LastUpdateFile().string() + notRegular);
+  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(EngineContext{where_})),
+            "cannot open " + where_.LastUpdateFile().string() + notRegular);
   fs::remove(where_.LastUpdateFile());
   fs::create_symlink("/dev/zero", where_.LastUpdateFile());
   ExpectRefused(kUpdateFileNotFound, "cannot use " + where_.LastUpdateFile().string() +
@@ -200,12 +202,12 @@ TEST_F(HostileFolderTest, AReadOnlyDiskReportsTheRealProblem) {
   ReadOnlyFileSystem readOnly;
   const auto before = Snapshot(temp_.path());
   fs::remove(where_.SymbolFile());
-  UpdateResult result = RunUpdate(where_, transit_.string(), "08202000", nullptr, readOnly);
+  UpdateResult result = RunUpdate(EngineContext{where_, readOnly}, transit_.string(), "08202000", nullptr);
   EXPECT_EQ(result.Message(), kSymbolFileNotFound);
   EXPECT_EQ(result.cause, "cannot open " + where_.SymbolFile().string() + ": No such file or directory");
 
   WriteFile(where_.SymbolFile(), "ZB\r\nCL\r\n");
-  result = RunUpdate(where_, transit_.string(), "08202000", nullptr, readOnly);
+  result = RunUpdate(EngineContext{where_, readOnly}, transit_.string(), "08202000", nullptr);
   EXPECT_EQ(result.Message(), kUpdateFileNotFound);
   EXPECT_EQ(result.cause, "cannot write " + where_.LastUpdateFile().string() + ": Permission denied");
   EXPECT_EQ(Snapshot(temp_.path()), before);

@@ -59,7 +59,7 @@ TEST_F(KilledMergeTest, KilledAtChosenOperations) {
   const std::string transit = testing::WriteMergeFixture(where_);
   const Files before = Snapshot(where_.DorvaneFolder());
   FaultyFileSystem counting = FaultyFileSystem::Counting();
-  ASSERT_TRUE(RunUpdate(where_, transit, DeriveDateStamp(transit), nullptr, counting).ok());
+  ASSERT_TRUE(RunUpdate(EngineContext{where_, counting}, transit, DeriveDateStamp(transit), nullptr).ok());
   const Files after = Snapshot(where_.DorvaneFolder());
   const auto& log = counting.log();
   const auto commit = std::find(log.begin(), log.end(), std::pair{Op::Rename, where_.DorvaneFolder() / "lastupd.und"});
@@ -79,7 +79,7 @@ TEST_F(KilledMergeTest, KilledAtChosenOperations) {
         EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), transit})), 0);
         EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
       } else {
-        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
         EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
       }
     }
@@ -101,7 +101,7 @@ TEST_F(KilledMergeTest, KilledFromOutsideAtAnyMoment) {
   const std::string transit = (temp_.path() / "08202000.txt").string();
   testing::WriteFile(transit, rows);
   const Files before = Snapshot(where_.DorvaneFolder());
-  ASSERT_TRUE(RunUpdate(where_, transit, "08202000", nullptr).ok());
+  ASSERT_TRUE(RunUpdate(EngineContext{where_}, transit, "08202000", nullptr).ok());
   const Files after = Snapshot(where_.DorvaneFolder());
 
   for (const int micros : {0, 2000, 5000, 10000, 20000, 40000, 80000}) {
@@ -112,7 +112,7 @@ TEST_F(KilledMergeTest, KilledFromOutsideAtAnyMoment) {
     kill(pid, SIGKILL);
     Wait(pid);
     std::string cause;
-    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
     const Files now = Snapshot(where_.DorvaneFolder());
     EXPECT_TRUE(now == before || now == after);
   }

@@ -129,12 +129,12 @@ TEST_F(LinkRulesTest, LinksLeadingWritesOutOfTheFolderAreRefusedBeforeAnythingCh
         break;
       }
       case Command::Undo: {
-        const UndoResult result = UndoLastMerge(where_);
+        const UndoResult result = UndoLastMerge(EngineContext{where_});
         EXPECT_NE(result.outcome, UndoOutcome::Completed);
         cause = result.cause;
         break;
       }
-      case Command::Start: cause = testing::CauseOf(RecoverInterruptedRun(where_)); break;
+      case Command::Start: cause = testing::CauseOf(RecoverInterruptedRun(EngineContext{where_})); break;
     }
     EXPECT_EQ(cause, c.cause(*this));
     EXPECT_EQ(Snapshot(temp_.path()), before);
@@ -175,7 +175,7 @@ TEST_F(LinkRulesTest, LinkedFoldersAndDataFilesLinkedInsideStillMerge) {
   WriteFile(transit_, TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n" +
                           TransitRow("US", "1", "2", "3", "4", "5", "6") + "\r\n");
 
-  const UpdateResult result = RunUpdate(where_, transit_.string(), "08202000", nullptr);
+  const UpdateResult result = RunUpdate(EngineContext{where_}, transit_.string(), "08202000", nullptr);
   ASSERT_TRUE(result.ok()) << result.cause;
   EXPECT_EQ(ReadFile(data / "contracts" / "zb-2000.txt"), "history\r\n" + kZbRecord);
   EXPECT_EQ(ReadFile(data / "CL.txt"), "cl history\r\n08/20/2000,1,2,3,4,5,6\r\n");
@@ -183,7 +183,7 @@ TEST_F(LinkRulesTest, LinkedFoldersAndDataFilesLinkedInsideStillMerge) {
   EXPECT_EQ(ReadFile(real / "lastupd.txt"), "08202000.txt\r\n");
 
   // And it can be undone, through the same links.
-  const UndoResult undone = UndoLastMerge(where_);
+  const UndoResult undone = UndoLastMerge(EngineContext{where_});
   ASSERT_EQ(undone.outcome, UndoOutcome::Completed) << undone.cause;
   EXPECT_EQ(ReadFile(data / "contracts" / "zb-2000.txt"), "history\r\n");
   EXPECT_EQ(ReadFile(data / "CL.txt"), "cl history\r\n");

@@ -53,11 +53,15 @@ TEST(ResolveCaseBlind, FindsExistingNamesWhateverTheirCase) {
   fs::create_directories(temp.path() / "dorvane" / "DATAFILE");
 
   const fs::path root = temp.path();
-  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(root / "Dorvane" / "DVSYMBOL.TXT")), root / "dorvane" / "dvsymbol.txt");
-  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(root / "Dorvane" / "Datafile" / "ZB.txt")), root / "dorvane" / "DATAFILE" / "ZB.txt");
+  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(EngineContext{}, root / "Dorvane" / "DVSYMBOL.TXT")),
+            root / "dorvane" / "dvsymbol.txt");
+  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(EngineContext{}, root / "Dorvane" / "Datafile" / "ZB.txt")),
+            root / "dorvane" / "DATAFILE" / "ZB.txt");
   // What doesn't exist keeps its name as written.
-  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(root / "Dorvane" / "New" / "X.txt")), root / "dorvane" / "New" / "X.txt");
-  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(root / "dorvane" / "dvsymbol.txt")), root / "dorvane" / "dvsymbol.txt");
+  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(EngineContext{}, root / "Dorvane" / "New" / "X.txt")),
+            root / "dorvane" / "New" / "X.txt");
+  EXPECT_EQ(testing::ValueOf(ResolveCaseBlind(EngineContext{}, root / "dorvane" / "dvsymbol.txt")),
+            root / "dorvane" / "dvsymbol.txt");
 }
 #else
 TEST(MapUserPath, PathsAreUsedAsGiven) {

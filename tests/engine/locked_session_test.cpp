@@ -4,6 +4,7 @@
 // whatever was cut off and whoever merged at the same time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -41,10 +42,12 @@ class LockedSessionTest : public ::testing::Test {
     }
   }
 
-  CatchUpResult CatchUp(FileSystem& fs = RealFileSystem()) { return varnick::CatchUp(where_, quotes_, {}, fs); }
+  CatchUpResult CatchUp(FileSystem& fs = RealFileSystem()) {
+    return varnick::CatchUp(EngineContext{where_, fs}, quotes_, {});
+  }
   UpdateResult Merge(const std::string& day, const UpdateOptions& options, FileSystem& fs = RealFileSystem()) {
     const std::string path = (quotes_ / day).string();
-    return RunUpdate(where_, path, DeriveDateStamp(path), nullptr, options, fs);
+    return RunUpdate(EngineContext{where_, fs}, path, DeriveDateStamp(path), nullptr, options);
   }
   std::string History() const { return ReadFile(DataFilePath(where_, "ZB")); }
   std::string LastMerged() const { return ReadFile(where_.LastUpdateFile()); }
@@ -81,6 +84,63 @@ TEST_F(LockedSessionTest, ACatchUpCutOffAnywhereAndRunAgainMergesEveryDayOnce) {
   }
 }
 
+// A merge from the command line and a catch-up make a missing data folder,
+// after the lock is taken and before anything is recovered or read; the
+// window's merge, its start and an undo make none.
+TEST_F(LockedSessionTest, AMissingDataFolderIsMadeUnderTheLock) {
+  UpdateOptions making = UpdateOptions::Unchecked();
+  making.makeDataFolder = true;
+  const struct {
+    const char* name;
+    std::function<bool(FileSystem&)> command;
+    bool makes;
+  } commands[] = {
+      // Each tells whether it did what needs the folder.
+      {"an undo",
+       [&](FileSystem& fs) { return UndoLastMerge(EngineContext{where_, fs}).outcome != UndoOutcome::NothingToUndo; },
+       false},
+      {"the window's start", [&](FileSystem& fs) { return !RecoverInterruptedRun(EngineContext{where_, fs}).ok(); },
+       false},
+      {"the window's merge",
+       [&](FileSystem& fs) { return Merge("08212000.txt", UpdateOptions::Unchecked(), fs).ok(); }, false},
+      {"a merge that makes it", [&](FileSystem& fs) { return Merge("08212000.txt", making, fs).ok(); }, true},
+      {"a catch-up", [&](FileSystem& fs) { return !CatchUp(fs).failure; }, true},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(where_.DataFolder());
+    FaultyFileSystem counting = FaultyFileSystem::Counting();
+    EXPECT_EQ(c.command(counting), c.makes);
+    EXPECT_EQ(fs::is_directory(where_.DataFolder()), c.makes);
+    const auto& log = counting.log();
+    const auto at = [&](Op op) {
+      return std::find_if(log.begin(), log.end(), [&](const auto& entry) { return entry.first == op; }) - log.begin();
+    };
+    const auto made = at(Op::CreateFolder);
+    ASSERT_EQ(made < static_cast<std::ptrdiff_t>(log.size()), c.makes);
+    if (!c.makes) continue;
+    EXPECT_EQ(log[made].second, where_.DataFolder());
+    EXPECT_LT(at(Op::Lock), made);
+    EXPECT_GT(at(Op::OpenRead), made);  // nothing is read before
+  }
+}
+
+// A data folder that can't be made fails the merge, naming it and why, and
+// changes nothing (the command line shows that cause; a test run as root
+// can't make a folder that refuses it).
+TEST_F(LockedSessionTest, ADataFolderThatCannotBeMadeFailsTheMerge) {
+  fs::remove_all(where_.DataFolder());
+  const auto before = Snapshot(temp_.path());
+  UpdateOptions making = UpdateOptions::Unchecked();
+  making.makeDataFolder = true;
+  FaultyFileSystem refusing({Op::CreateFolder, where_.DataFolder(), std::errc::permission_denied});
+  const UpdateResult result = Merge("08212000.txt", making, refusing);
+  EXPECT_EQ(result.outcome, Outcome::Failed);
+  EXPECT_EQ(result.cause, "cannot create " + where_.DataFolder().string() + ": " +
+                              std::make_error_code(std::errc::permission_denied).message());
+  EXPECT_EQ(Snapshot(temp_.path()), before);
+}
+
 // An undo that failed partway (here: no room for the restored last-update
 // file) is finished by the next command before it plans, so the undone day
 // is merged again rather than taken for merged.
@@ -88,7 +148,7 @@ TEST_F(LockedSessionTest, AnUndoCutShortIsFinishedBeforeACatchUpPlans) {
   ASSERT_FALSE(CatchUp().failure);
   const std::string merged = History();
   FaultyFileSystem full(testing::Fault{Op::OpenNew, ".lastupd.new"});
-  const UndoResult undo = UndoLastMerge(where_, full);
+  const UndoResult undo = UndoLastMerge(EngineContext{where_, full});
   EXPECT_EQ(undo.outcome, UndoOutcome::Failed);
   EXPECT_EQ(LastMerged(), "08242000.txt\r\n");  // the undo stands half done
 

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   auto fs = varnick::testing::FaultyFileSystem::StopAt(std::atoi(argv[3]));
   fs.OnStop([] { std::raise(SIGKILL); });
   const varnick::UpdateResult result =
-      varnick::RunUpdate(where, argv[2], varnick::DeriveDateStamp(argv[2]), nullptr, fs);
+      varnick::RunUpdate(varnick::EngineContext{where, fs}, argv[2], varnick::DeriveDateStamp(argv[2]), nullptr);
   std::cout << result.Message() << '\n';
   return result.ok() ? 0 : 2;
 }

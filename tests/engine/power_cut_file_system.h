@@ -27,7 +27,8 @@
 // writes part of the data, leaves files like that.
 //
 // Only files in the tree are recorded (the transit file outside it is only
-// read); the tree's folders are neither created nor removed by a run.
+// read). A folder created in it is durable once its folder's entries are,
+// as a file's name is; folders are never removed by a run.
 #pragma once
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,7 +111,9 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     labels_.clear();
     std::map<std::string, std::string> files;
     for (const std::string& folder : folders_) files[folder] = "<folder>";
-    for (const auto& [name, inode] : durable_) files[name] = DurableContent(inode, garble);
+    for (const auto& [name, inode] : durable_) {
+      if (IsDurableFolder(FolderPart(name))) files[name] = DurableContent(inode, garble);
+    }
     RestoreSnapshot(root_, files);
     Reset();
   }
@@ -219,6 +223,12 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {
     Enter("Truncate " + In(folder, name));
     return target().TruncateIn(folder, name, size);
+  }
+  std::error_code CreateFolderIn(FileHandle folder, std::string_view name) override {
+    Enter("CreateFolder " + In(folder, name));
+    const std::error_code error = target().CreateFolderIn(folder, name);
+    if (!error && Recorded(folder)) liveFolders_.insert(In(folder, name));
+    return Witnessed(error);
   }
   std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
     Enter("Remove " + In(folder, name));
@@ -333,11 +343,15 @@ class PowerCutFileSystem final : public FileSystemWrapper {
       if (flush.wholeFileSystem) {
         if (!IsFlushOf(flush, root_)) continue;
         durable_ = live_;
+        folders_.insert(folders_.end(), liveFolders_.begin(), liveFolders_.end());
+        liveFolders_.clear();
         for (const auto& [name, inode] : live_) MakeContentDurable(inode);
         continue;
       }
       if (IsFlushOf(flush, root_)) FlushEntries("");
-      for (const std::string& folder : folders_) {
+      std::vector<std::string> folders = folders_;  // flushing entries may add to them
+      folders.insert(folders.end(), liveFolders_.begin(), liveFolders_.end());
+      for (const std::string& folder : folders) {
         if (IsFlushOf(flush, root_ / folder)) FlushEntries(folder);
       }
       for (const auto& [name, inode] : live_) {
@@ -353,6 +367,18 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     for (const auto& [name, inode] : live_) {
       if (FolderPart(name) == folder) durable_[name] = inode;
     }
+    for (auto created = liveFolders_.begin(); created != liveFolders_.end();) {
+      if (FolderPart(*created) != folder) {
+        ++created;
+        continue;
+      }
+      folders_.push_back(*created);
+      created = liveFolders_.erase(created);
+    }
+  }
+  // The tree's root, or a folder whose name is on disk.
+  bool IsDurableFolder(const std::string& folder) const {
+    return folder.empty() || std::find(folders_.begin(), folders_.end(), folder) != folders_.end();
   }
 
   std::string DurableContent(int inode, Garble garble) const {
@@ -374,6 +400,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     live_.clear();
     content_.clear();
     folders_.clear();
+    liveFolders_.clear();
     lastWrite_.reset();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
       const std::string name = entry.path().lexically_relative(root_).generic_string();
@@ -418,7 +445,8 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   }
 
   std::filesystem::path root_;
-  std::vector<std::string> folders_;
+  std::vector<std::string> folders_;       // folders whose names are durable
+  std::set<std::string> liveFolders_;      // folders created since, not yet durable
   std::map<std::string, int> live_;     // each file's name now -> its inode
   std::map<std::string, int> durable_;  // each name on disk after a power cut -> its inode
   std::map<int, std::string> content_;  // each inode's durable content

@@ -49,14 +49,16 @@ class PowerCutTest : public ::testing::Test {
     Restore(before_);
   }
 
-  UpdateResult Merge(FileSystem& fs) { return RunUpdate(where_, transit_, DeriveDateStamp(transit_), nullptr, fs); }
+  UpdateResult Merge(FileSystem& fs) {
+    return RunUpdate(EngineContext{where_, fs}, transit_, DeriveDateStamp(transit_), nullptr);
+  }
   // After the power is back: the next start, and a merge. They work on the
   // real files through a power cut file system that never cuts, so that
   // their flushes are recorded, not done: a real flush of the disk costs
   // more than the whole rest of a case.
   ::testing::AssertionResult Recover() {
     PowerCutFileSystem disk(where_.DorvaneFolder());
-    return testing::Succeeds(RecoverInterruptedRun(disk, where_));
+    return testing::Succeeds(RecoverInterruptedRun(EngineContext{where_, disk}));
   }
   bool MergeAgain() {
     PowerCutFileSystem disk(where_.DorvaneFolder());
@@ -140,6 +142,43 @@ TEST_F(PowerCutTest, MergeCutAtEveryOperationIsBeforeOrAfter) {
   EXPECT_GT(garbled, 0);
 }
 
+// A merge that makes the missing data folder first (as varnick-merge's
+// does): up to its commit the folder is as before, the new data folder
+// there (empty) or not; from then on the merge stands. A folder rolled
+// back then merges exactly once.
+TEST_F(PowerCutTest, AMergeThatMakesTheDataFolderCutAtEveryOperationIsBeforeOrAfter) {
+  Files start = before_;
+  std::erase_if(start, [](const auto& entry) { return entry.first.starts_with("Datafile"); });
+  Files made = start;
+  made["Datafile"] = "<folder>";
+  UpdateOptions making = UpdateOptions::Unchecked();
+  making.makeDataFolder = true;
+  const auto merge = [&](FileSystem& fs) {
+    return RunUpdate(EngineContext{where_, fs}, transit_, DeriveDateStamp(transit_), nullptr, making).ok();
+  };
+  Restore(start);
+  PowerCutFileSystem whole(where_.DorvaneFolder());
+  ASSERT_TRUE(merge(whole));
+  const Files merged = Now();
+  ASSERT_TRUE(merged.contains("Datafile"));
+  const auto commit = std::find(whole.log().begin(), whole.log().end(), "Rename lastupd.jnl to lastupd.und");
+  ASSERT_NE(commit, whole.log().end());
+  const int committed = static_cast<int>(commit - whole.log().begin()) + 1;
+  CutAtEveryOperation(
+      start, nullptr, [&](PowerCutFileSystem& disk) { return merge(disk); },
+      [&](int k, bool) {
+        const Files now = Now();
+        if (k > committed) {
+          EXPECT_EQ(now, merged);
+          return;
+        }
+        EXPECT_TRUE(now == start || now == made) << ::testing::PrintToString(now);
+        PowerCutFileSystem disk(where_.DorvaneFolder());
+        ASSERT_TRUE(merge(disk));
+        EXPECT_EQ(Now(), merged);
+      });
+}
+
 // A merge killed after its appends, the system still running, is rolled
 // back by the next start; a power cut anywhere in that rollback leaves the
 // rest to the start after it. The merge is killed once before its flush
@@ -154,7 +193,7 @@ TEST_F(PowerCutTest, RollbackCutAtEveryOperationIsBefore) {
           disk.StopAt(kill);
           EXPECT_THROW(Merge(disk), ProcessStopped);
         },
-        [&](PowerCutFileSystem& disk) { return RecoverInterruptedRun(disk, where_).ok(); },
+        [&](PowerCutFileSystem& disk) { return RecoverInterruptedRun(EngineContext{where_, disk}).ok(); },
         [&](int, bool) { EXPECT_EQ(Now(), before_); });
     // Killed before its flush, the merge leaves its writes to be garbled.
     EXPECT_EQ(garbled > 0, kill < MergeOperation("Rename lastupd.jnl to lastupd.und"));
@@ -168,7 +207,9 @@ TEST_F(PowerCutTest, RollbackCutAtEveryOperationIsBefore) {
 TEST_F(PowerCutTest, UndoCutAtEveryOperationIsAfterTheMergeOrBefore) {
   CutAtEveryOperation(
       after_, nullptr,
-      [&](PowerCutFileSystem& disk) { return UndoLastMerge(where_, disk).outcome == UndoOutcome::Completed; },
+      [&](PowerCutFileSystem& disk) {
+        return UndoLastMerge(EngineContext{where_, disk}).outcome == UndoOutcome::Completed;
+      },
       [&](int, bool undone) {
         const Files now = Now();
         if (undone) {

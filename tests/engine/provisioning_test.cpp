@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "faulty_file_system.h"
 #include "test_files.h"
 #include "varnick/engine.h"
 
@@ -7,6 +8,8 @@ namespace varnick {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FaultyFileSystem;
+using testing::Op;
 using testing::ReadFile;
 using testing::Snapshot;
 using testing::TempFolder;
@@ -14,7 +17,7 @@ using testing::WriteFile;
 
 class ProvisioningTest : public ::testing::Test {
  protected:
-  Status Provision() { return ProvisionDorvaneFolder(where_, "help", "about"); }
+  Status Provision() { return ProvisionDorvaneFolder(EngineContext{where_}, "help", "about"); }
 
   TempFolder temp_;
   Locations where_{temp_.path()};
@@ -58,6 +61,41 @@ TEST_F(ProvisioningTest, WhatCannotBeCreatedIsNamed) {
   const Status provisioned = Provision();
   ASSERT_FALSE(provisioned.ok());
   EXPECT_EQ(provisioned.error().cause, "cannot create " + where_.DataFolder().string() + ": it is not a folder");
+}
+
+// Each operation of a first start failing in turn: the start fails naming
+// the cause, or (when the failure changed nothing, as closing a folder only
+// looked at) succeeds with the whole set. Either way a document is there
+// whole or not at all, and the next start completes the set.
+TEST_F(ProvisioningTest, EveryOperationFailingInTurnIsToldAndLeavesNoPartOfADocument) {
+  const std::map<std::string, std::string> whole = {
+      {"Aboutfil.rtf", "about"}, {"Ahelpfil.rtf", "help"}, {"DVSYMBOL.TXT", ""}, {"Datafile", "<folder>"}};
+  FaultyFileSystem counting = FaultyFileSystem::Counting();
+  ASSERT_TRUE(ProvisionDorvaneFolder(EngineContext{where_, counting}, "help", "about").ok());
+  ASSERT_EQ(Snapshot(where_.DorvaneFolder()), whole);
+  const std::string noSpace = std::make_error_code(std::errc::no_space_on_device).message();
+  int failed = 0;
+  for (int nth = 1; nth <= counting.calls(); ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth) + " on " + counting.log()[nth - 1].second.string());
+    fs::remove_all(where_.DorvaneFolder());
+    FaultyFileSystem faulty(Op::Any, nth);
+    const Status provisioned = ProvisionDorvaneFolder(EngineContext{where_, faulty}, "help", "about");
+    const auto after =
+        fs::exists(where_.DorvaneFolder()) ? Snapshot(where_.DorvaneFolder()) : std::map<std::string, std::string>{};
+    for (const auto& [name, bytes] : after) {
+      ASSERT_TRUE(whole.contains(name)) << name;
+      EXPECT_EQ(bytes, whole.at(name)) << name;
+    }
+    if (provisioned.ok()) {
+      EXPECT_EQ(after, whole);
+    } else {
+      ++failed;
+      EXPECT_NE(provisioned.error().cause.find(noSpace), std::string::npos) << provisioned.error().cause;
+    }
+    ASSERT_TRUE(Provision().ok());
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), whole);
+  }
+  EXPECT_GT(failed, counting.calls() / 2);
 }
 
 }  // namespace

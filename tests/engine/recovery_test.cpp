@@ -41,7 +41,7 @@ TEST_F(RecoveryTest, RollsBackWhatTheJournalNamesAndRestoresTheLastUpdateFile) {
   WriteFile(where_.LastUpdateFile(), "08202000.txt\r\n");
   WriteFile(where_.DorvaneFolder() / ".lastupd.new", "0820");
 
-  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
 }
 
@@ -52,7 +52,7 @@ TEST_F(RecoveryTest, ALastUpdateFileThatDidNotExistIsRemoved) {
   journal.lastUpdate = "lastupd.txt";
   WriteFile(journal_, EncodeJournal(journal));
   WriteFile(where_.LastUpdateFile(), "08202000.txt\r\n");
-  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
 }
 
@@ -68,7 +68,7 @@ TEST_F(RecoveryTest, AnUnfinishedJournalIsRemoved) {
   const std::string text = EncodeJournal(journal);
   for (const std::string& unfinished : {text.substr(0, text.size() - 2), text.substr(0, 9) + std::string(9, '\0')}) {
     WriteFile(journal_, unfinished);
-    const auto notice = RecoverInterruptedRun(where_);
+    const auto notice = RecoverInterruptedRun(EngineContext{where_});
     ASSERT_TRUE(testing::Succeeds(notice));
     EXPECT_EQ(*notice, "an interrupted merge had changed nothing: merge it again");
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
@@ -97,7 +97,7 @@ TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
     SCOPED_TRACE(c.problem);
     WriteFile(journal_, c.journal);
     const auto before = Snapshot(where_.DorvaneFolder());
-    const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
+    const UpdateResult result = RunUpdate(EngineContext{where_}, transit_, "08202000", nullptr);
     EXPECT_EQ(result.Message(), "Update file not found!");
     EXPECT_EQ(result.cause,
               "cannot roll back the interrupted merge recorded in " + journal_.string() + ": " + c.problem);
@@ -107,13 +107,14 @@ TEST_F(RecoveryTest, AJournalThatCannotBeAppliedFailsTheRunAndChangesNothing) {
 
 TEST_F(RecoveryTest, AJournalThatIsAFolderCannotBeRead) {
   fs::create_directory(journal_);
-  EXPECT_EQ(testing::CauseOf(RecoverInterruptedRun(where_)), "cannot roll back the interrupted merge recorded in " + journal_.string() +
-                       ": cannot read it: Is a directory");
+  EXPECT_EQ(testing::CauseOf(RecoverInterruptedRun(EngineContext{where_})),
+            "cannot roll back the interrupted merge recorded in " + journal_.string() +
+                ": cannot read it: Is a directory");
 }
 
 TEST_F(RecoveryTest, NothingToDoWithoutAJournalOrEvenADorvaneFolder) {
-  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(Locations{temp_.path() / "nowhere"})));
+  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
+  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{Locations{temp_.path() / "nowhere"}})));
 }
 
 // One merge at a time: while another holds the lock, its journal is a live
@@ -130,15 +131,15 @@ TEST_F(RecoveryTest, WhileAnotherMergeRunsNothingIsRolledBackOrMerged) {
   ASSERT_FALSE(RealFileSystem().OpenFolder(where_.DorvaneFolder(), folder));
   ASSERT_FALSE(RealFileSystem().LockIn(folder, lock));
   RealFileSystem().Close(folder);
-  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
-  const UpdateResult result = RunUpdate(where_, transit_, "08202000", nullptr);
+  EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
+  const UpdateResult result = RunUpdate(EngineContext{where_}, transit_, "08202000", nullptr);
   EXPECT_EQ(result.Message(), "Update file not found!");
   EXPECT_EQ(result.cause, "another merge into " + where_.DorvaneFolder().string() + " is running");
   RealFileSystem().Close(lock);  // on Windows the lock is a file, gone once closed
   EXPECT_EQ(testing::Snapshot(where_.DorvaneFolder()), before);
 
   // Once it has ended (here: cut off), its journal is rolled back.
-  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+  ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
   EXPECT_FALSE(fs::exists(journal_));
   EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), "");
 }

@@ -27,7 +27,7 @@ class UndoTest : public ::testing::Test {
     before_ = Snapshot(where_.DorvaneFolder());
   }
   void Merge(const std::string& transit) {
-    const UpdateResult result = RunUpdate(where_, transit, DeriveDateStamp(transit), nullptr);
+    const UpdateResult result = RunUpdate(EngineContext{where_}, transit, DeriveDateStamp(transit), nullptr);
     ASSERT_TRUE(result.ok()) << result.cause;
   }
 
@@ -39,12 +39,12 @@ class UndoTest : public ::testing::Test {
 
 TEST_F(UndoTest, PutsBackWhatTheLastMergeChangedThenHasNothingLeft) {
   Merge(transit_);
-  UndoResult undone = UndoLastMerge(where_);
+  UndoResult undone = UndoLastMerge(EngineContext{where_});
   ASSERT_EQ(undone.outcome, UndoOutcome::Completed) << undone.cause;
   EXPECT_EQ(undone.transit, "08202000.txt");
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_);  // created files gone, lengths and lastupd.txt back
 
-  undone = UndoLastMerge(where_);
+  undone = UndoLastMerge(EngineContext{where_});
   EXPECT_EQ(undone.outcome, UndoOutcome::NothingToUndo);
   EXPECT_EQ(undone.cause, "there is no merge to undo");
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before_);
@@ -59,11 +59,11 @@ TEST_F(UndoTest, OnlyTheLastMergeIsUndone) {
   const fs::path next = where_.driveC / "quotes" / "08212000.txt";
   WriteFile(next, testing::MergeFixtureTransit());
   Merge(next.string());
-  const UndoResult undone = UndoLastMerge(where_);
+  const UndoResult undone = UndoLastMerge(EngineContext{where_});
   ASSERT_EQ(undone.outcome, UndoOutcome::Completed) << undone.cause;
   EXPECT_EQ(undone.transit, "08212000.txt");
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), afterFirst);
-  EXPECT_EQ(UndoLastMerge(where_).outcome, UndoOutcome::NothingToUndo);
+  EXPECT_EQ(UndoLastMerge(EngineContext{where_}).outcome, UndoOutcome::NothingToUndo);
 }
 
 // A file edited by hand, or appended to by another program, since the
@@ -96,7 +96,7 @@ TEST_F(UndoTest, RefusedWhenAFileChangedSinceTheMerge) {
     Merge(transit_);
     c.change();
     const Files changed = Snapshot(where_.DorvaneFolder());
-    const UndoResult undone = UndoLastMerge(where_);
+    const UndoResult undone = UndoLastMerge(EngineContext{where_});
     EXPECT_EQ(undone.outcome, UndoOutcome::Changed);
     EXPECT_TRUE(undone.cause.starts_with(c.cause)) << undone.cause;
     EXPECT_EQ(Snapshot(where_.DorvaneFolder()), changed);
@@ -122,7 +122,7 @@ TEST_F(UndoTest, ARecordWithoutChecksumsIsNotActedOn) {
   }
   WriteFile(record, text);
   const Files merged = Snapshot(where_.DorvaneFolder());
-  const UndoResult undone = UndoLastMerge(where_);
+  const UndoResult undone = UndoLastMerge(EngineContext{where_});
   EXPECT_EQ(undone.outcome, UndoOutcome::Changed);
   EXPECT_NE(undone.cause.find("kept no checksums"), std::string::npos) << undone.cause;
   EXPECT_EQ(Snapshot(where_.DorvaneFolder()), merged);
@@ -134,7 +134,7 @@ TEST_F(UndoTest, ARecordWithoutChecksumsIsNotActedOn) {
 TEST_F(UndoTest, AnInterruptedUndoIsFinishedAndToldAsOne) {
   Merge(transit_);
   fs::rename(where_.DorvaneFolder() / "lastupd.und", where_.DorvaneFolder() / "lastupd.unj");  // as cut off
-  const UndoResult undone = UndoLastMerge(where_);
+  const UndoResult undone = UndoLastMerge(EngineContext{where_});
   ASSERT_EQ(undone.outcome, UndoOutcome::Completed) << undone.cause;
   EXPECT_EQ(undone.transit, "08202000.txt");
   EXPECT_EQ(undone.notice, "completed an interrupted undo of the merge of 08202000.txt");
@@ -142,7 +142,7 @@ TEST_F(UndoTest, AnInterruptedUndoIsFinishedAndToldAsOne) {
 
   Merge(transit_);
   fs::rename(where_.DorvaneFolder() / "lastupd.und", where_.DorvaneFolder() / "lastupd.unj");
-  const UpdateResult next = RunUpdate(where_, transit_, "08202000", nullptr);
+  const UpdateResult next = RunUpdate(EngineContext{where_}, transit_, "08202000", nullptr);
   ASSERT_TRUE(next.ok()) << next.cause;
   EXPECT_EQ(next.notice, "completed an interrupted undo of the merge of 08202000.txt");
 }
@@ -154,18 +154,18 @@ TEST_F(UndoTest, CutOffAtEveryOperationIsBeforeOrAfterTheUndo) {
   Merge(transit_);
   const Files merged = Snapshot(where_.DorvaneFolder());
   FaultyFileSystem counting = FaultyFileSystem::Counting();
-  ASSERT_EQ(UndoLastMerge(where_, counting).outcome, UndoOutcome::Completed);
+  ASSERT_EQ(UndoLastMerge(EngineContext{where_, counting}).outcome, UndoOutcome::Completed);
   const int operations = counting.calls();
   for (int k = 1; k <= operations; ++k) {
     SCOPED_TRACE("stopped at operation " + std::to_string(k));
     testing::RestoreSnapshot(where_.DorvaneFolder(), merged);
     FaultyFileSystem stopping = FaultyFileSystem::StopAt(k);
     try {
-      UndoLastMerge(where_, stopping);
+      UndoLastMerge(EngineContext{where_, stopping});
     } catch (const ProcessStopped&) {
     }
     std::string cause;
-    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+    ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
     const Files now = Snapshot(where_.DorvaneFolder());
     EXPECT_TRUE(now == merged || now == before_) << k;
   }

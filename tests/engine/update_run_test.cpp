@@ -47,9 +47,8 @@ class UpdateRunTest : public ::testing::Test {
   }
   UpdateResult Run(const std::string& transitPath, FileSystem& fs = RealFileSystem()) {
     progress_.clear();
-    return RunUpdate(
-        where_, transitPath, DeriveDateStamp(transitPath),
-        [this](std::string_view text) { progress_.emplace_back(text); }, fs);
+    return RunUpdate(EngineContext{where_, fs}, transitPath, DeriveDateStamp(transitPath),
+                     [this](std::string_view text) { progress_.emplace_back(text); });
   }
   std::string Data(const std::string& symbol) { return ReadFile(DataFilePath(where_, symbol)); }
   bool HasData(const std::string& symbol) { return fs::exists(DataFilePath(where_, symbol)); }
@@ -135,7 +134,7 @@ TEST_F(UpdateRunTest, AHistoryWithoutAFinalLineEndGetsOneBeforeTheNewLines) {
     const UpdateResult result = Run(Transit(Lines({kZb1})));
     ASSERT_TRUE(result.ok()) << result.cause;
     EXPECT_EQ(Data("ZB"), c.merged);
-    ASSERT_EQ(UndoLastMerge(where_).outcome, UndoOutcome::Completed);
+    ASSERT_EQ(UndoLastMerge(EngineContext{where_}).outcome, UndoOutcome::Completed);
     EXPECT_EQ(Data("ZB"), c.history);
   }
 }
@@ -204,7 +203,7 @@ TEST_F(UpdateRunTest, SymbolAndTransitFilesWithAnyLineEnds) {
   }
   Symbols("ZB\r\nCL\nUS\r");  // mixed in one file
   WriteFile(where_.LastUpdateFile(), "08192000.txt\n");
-  EXPECT_EQ(testing::ValueOf(ReadLastUpdate(where_)), "08192000.txt");
+  EXPECT_EQ(testing::ValueOf(ReadLastUpdate(EngineContext{where_})), "08192000.txt");
   ASSERT_TRUE(Run(Transit(Lines({kZb1, kCl, kUs}))).ok());
   EXPECT_TRUE(HasData("US"));
 }
@@ -215,7 +214,7 @@ TEST_F(UpdateRunTest, AUtf8ByteOrderMarkIsSkipped) {
   const std::string mark = "\xEF\xBB\xBF";
   Symbols(mark + "ZB\r\nCL\r\n");
   WriteFile(where_.LastUpdateFile(), mark + "08192000.txt\r\n");
-  EXPECT_EQ(testing::ValueOf(ReadLastUpdate(where_)), "08192000.txt");
+  EXPECT_EQ(testing::ValueOf(ReadLastUpdate(EngineContext{where_})), "08192000.txt");
   const UpdateResult result = Run(Transit(mark + Lines({kCl, kZb1})));
   ASSERT_TRUE(result.ok()) << result.cause;
   EXPECT_EQ(result.summary, "2 of 2 symbols merged, 2 lines");
@@ -449,7 +448,8 @@ TEST_F(FailedRunTest, Utf16FilesAreRefused) {
   Symbols(std::string("\xFE\xFF\0Z\0B", 6));
   ExpectFailureChangesNothing(Transit(Lines({kZb1})), "cannot read " + where_.SymbolFile().string() + refused);
   WriteFile(where_.LastUpdateFile(), std::string("\xFF\xFE" "0\0" "8\0", 6));
-  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(where_)), "cannot read " + where_.LastUpdateFile().string() + refused);
+  EXPECT_EQ(testing::CauseOf(ReadLastUpdate(EngineContext{where_})),
+            "cannot read " + where_.LastUpdateFile().string() + refused);
 }
 
 TEST_F(FailedRunTest, BadInputEndsInAClearFailure) {

@@ -319,7 +319,8 @@ class MainWindowTest : public QObject {
     }
     const QString twinRoot = QDir::toNativeSeparators(twin.path());
     const varnick::UpdateResult direct = varnick::RunUpdate(
-        {twinRoot.toStdString()}, QDir::toNativeSeparators(twin.path() + "/quotes/08202000.txt").toStdString(),
+        varnick::EngineContext{varnick::Locations{twinRoot.toStdString()}},
+        QDir::toNativeSeparators(twin.path() + "/quotes/08202000.txt").toStdString(),
         "08202000", [](std::string_view) {});
     QVERIFY2(direct.ok() == withTransit, direct.cause.c_str());
     QCOMPARE(direct.notice, std::string());

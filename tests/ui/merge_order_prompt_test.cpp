@@ -135,7 +135,7 @@ class MergeOrderPromptTest : public QObject {
     const varnick::Locations where{home_->path().toStdString()};
     const std::string other = Home("08222000.txt").toStdString();
     QuestionAnswerer answerer({QMessageBox::Yes, QMessageBox::No}, [&] {
-      QVERIFY(varnick::RunUpdate(where, other, "08222000", nullptr).ok());
+      QVERIFY(varnick::RunUpdate(varnick::EngineContext{where}, other, "08222000", nullptr).ok());
     });
     QTest::mouseClick(window_->findChild<QPushButton*>("Update"), Qt::LeftButton);
     QCOMPARE(answerer.asked.size(), 2u);

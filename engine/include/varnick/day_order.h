@@ -51,8 +51,7 @@ struct SequenceCheck {
 // Compares the date stamp with the last merged file. Next whenever there is
 // nothing to compare: no readable last-update file, or either side not a
 // real date.
-SequenceCheck CheckSequence(const Locations& where, std::string_view dateStamp);
-SequenceCheck CheckSequence(FileSystem& fs, const Locations& where, std::string_view dateStamp);
+SequenceCheck CheckSequence(const EngineContext& context, std::string_view dateStamp);
 
 // --------------------------------------------------------------- catch-up
 
@@ -75,8 +74,7 @@ struct CatchUpPlan {
 // Every name of that form counts, whatever it is: a day that can't be read
 // fails its merge, and so stops a catch-up there. Planned under the merge
 // lock, after whatever was interrupted was rolled back.
-CatchUpPlan PlanCatchUp(const Locations& where, const std::filesystem::path& folder);
-CatchUpPlan PlanCatchUp(FileSystem& fs, const Locations& where, const std::filesystem::path& folder);
+CatchUpPlan PlanCatchUp(const EngineContext& context, const std::filesystem::path& folder);
 
 struct CatchUpProgress {
   // Before each file's merge: the file, its place (from 0) and how many.
@@ -98,7 +96,9 @@ struct CatchUpResult {
 // interrupted is finished first, then the plan is made, then each file is
 // merged oldest first, each completely or not at all, each refused unless
 // it is newer than the last merged one; the first failure stops the rest.
-CatchUpResult CatchUp(const Locations& where, const std::filesystem::path& folder, const CatchUpProgress& progress,
-                      FileSystem& fs = RealFileSystem());
+// A missing Datafile folder is created first, as for a merge with
+// UpdateOptions::makeDataFolder.
+CatchUpResult CatchUp(const EngineContext& context, const std::filesystem::path& folder,
+                      const CatchUpProgress& progress);
 
 }  // namespace varnick

@@ -56,9 +56,11 @@ struct Locations {
   std::filesystem::path AboutDocument() const;   // C:\Dorvane\Aboutfil.rtf
 };
 
-// What every operation of the engine is handed: where the files are, and
-// the file system that reaches them (tests hand one that injects faults),
-// as a database is handed its environment in its options.
+// What every operation of the engine that touches files is handed: where
+// the files are, and the file system that reaches them (tests hand one that
+// injects faults), as a database is handed its environment in its options.
+// Every file operation goes through that file system; operations that only
+// work out paths take the Locations alone.
 struct EngineContext {
   Locations where;
   FileSystem& fs = RealFileSystem();
@@ -78,7 +80,7 @@ std::filesystem::path DataFilePath(const Locations& where, std::string_view symb
 // Components that match nothing are kept as written (so a new file gets
 // the name as written). On Windows the file system does this itself. Fails
 // when a folder on the way can't be looked at.
-Result<std::filesystem::path> ResolveCaseBlind(const std::filesystem::path& path, FileSystem& fs = RealFileSystem());
+Result<std::filesystem::path> ResolveCaseBlind(const EngineContext& context, const std::filesystem::path& path);
 
 // A path from 8-bit text in the system code page: on Windows the ANSI code
 // page, elsewhere the bytes as they are.
@@ -115,7 +117,7 @@ DateParts SplitDateStamp(std::string_view stamp);
 
 // The first data item of the last-update file; fails when it can't be
 // opened or holds no item.
-Result<std::string> ReadLastUpdate(const Locations& where);
+Result<std::string> ReadLastUpdate(const EngineContext& context);
 
 // ---------------------------------------------------------------- recovery
 
@@ -126,22 +128,17 @@ Result<std::string> ReadLastUpdate(const Locations& where);
 // again"), otherwise an empty one. On failure nothing has been changed.
 // RunUpdate does this itself before it starts; the window calls it when it
 // loads.
-Result<std::string> RecoverInterruptedRun(const Locations& where);
+Result<std::string> RecoverInterruptedRun(const EngineContext& context);
 
 // ------------------------------------------------------------ provisioning
 
 // Creates whatever is missing of the Dorvane folder's set: the folder, its
 // Datafile folder, the help and about documents (with the bytes given) and
-// an empty symbol file. Never changes a file that exists. Fails when
-// something could not be created.
-Status ProvisionDorvaneFolder(const Locations& where, std::string_view helpDocument, std::string_view aboutDocument);
-
-// Creates the Datafile folder that a merge needs, when the symbol file
-// exists and nothing at all stands at the folder's name; otherwise does
-// nothing (the merge then tells what is wrong). A link in the folder's
-// place, even one to nothing, is left as it is. Fails when the folder
-// could not be created.
-Status CreateMissingDataFolder(const Locations& where);
+// an empty symbol file. Never changes a file that exists, and never
+// writes through a link. Fails when something could not be created; a
+// document it could not write whole is removed again.
+Status ProvisionDorvaneFolder(const EngineContext& context, std::string_view helpDocument,
+                              std::string_view aboutDocument);
 
 // ---------------------------------------------------------------- the run
 
@@ -168,8 +165,13 @@ struct UpdateOptions {
   // one, the one the user was asked about; otherwise refuse, so that the
   // user can be asked again. Unset: whatever was merged last.
   std::optional<std::string> agreedLastMerged;
+  // Create the Datafile folder, under the merge lock, when the symbol file
+  // exists and nothing at all stands at the folder's name (a link there,
+  // even one to nothing, is left as it is, and the merge tells what is
+  // wrong). Otherwise a missing Datafile folder fails the run.
+  bool makeDataFolder = false;
   // No check at all: the run merges whatever it is given.
-  static UpdateOptions Unchecked() { return {true, std::nullopt}; }
+  static UpdateOptions Unchecked() { return {true, std::nullopt, false}; }
 };
 
 struct UpdateResult {
@@ -196,17 +198,8 @@ using Progress = std::function<void(std::string_view)>;
 // last-update file. A failed run leaves every data file and the
 // last-update file exactly as they were. Without options, the run merges
 // whatever it is given (UpdateOptions::Unchecked).
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
-                       std::string_view dateStamp, const Progress& progress);
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
-                       const Progress& progress, const UpdateOptions& options);
-
-// The same, with the file operations supplied by the caller (tests inject
-// faults through this).
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath,
-                       std::string_view dateStamp, const Progress& progress, FileSystem& fs);
-UpdateResult RunUpdate(const Locations& where, std::string_view transitPath, std::string_view dateStamp,
-                       const Progress& progress, const UpdateOptions& options, FileSystem& fs);
+UpdateResult RunUpdate(const EngineContext& context, std::string_view transitPath, std::string_view dateStamp,
+                       const Progress& progress, const UpdateOptions& options = UpdateOptions::Unchecked());
 
 // ------------------------------------------------------------------- undo
 
@@ -227,7 +220,6 @@ struct UndoResult {
 // Puts the data files and the last-update file back as they were before
 // the last merge, provided each is exactly as that merge left it. Cut off,
 // it is finished (or the files stay as after the merge) at the next start.
-UndoResult UndoLastMerge(const Locations& where);
-UndoResult UndoLastMerge(const Locations& where, FileSystem& fs);
+UndoResult UndoLastMerge(const EngineContext& context);
 
 }  // namespace varnick

@@ -105,6 +105,12 @@ class FileSystem {
   virtual std::error_code OpenReplaceIn(FileHandle folder, std::string_view name, FileHandle& out) = 0;
   // Cuts the plain file `name` back to `size` bytes; links as Links::Beneath.
   virtual std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) = 0;
+  // Creates the folder `name` in an open folder. Any entry already there,
+  // a link even to nothing, fails with errc::file_exists and is left as it
+  // is, never followed: the caller looks at what stands there. Like a new
+  // file, the new folder is durable only once its folder's entries are
+  // (SyncFolders).
+  virtual std::error_code CreateFolderIn(FileHandle folder, std::string_view name) = 0;
   // Removes the entry `name` (a link itself, never what it leads to); the
   // removal is durable when it returns.
   virtual std::error_code RemoveIn(FileHandle folder, std::string_view name) = 0;

@@ -62,6 +62,9 @@ class FileSystemWrapper : public FileSystem {
   std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {
     return target_.TruncateIn(folder, name, size);
   }
+  std::error_code CreateFolderIn(FileHandle folder, std::string_view name) override {
+    return target_.CreateFolderIn(folder, name);
+  }
   std::error_code RemoveIn(FileHandle folder, std::string_view name) override {
     return target_.RemoveIn(folder, name);
   }
