@@ -98,8 +98,11 @@ std::string InsertDays(std::string_view bytes, std::span<const TransitDay* const
   return out;
 }
 
-FileRepair PlanFileRepair(std::string_view name, std::string_view bytes, std::span<const Finding> findings,
-                          std::span<const TransitDay> transitDays) {
+namespace {
+
+// One round: the changes the findings ask for, made to `bytes`.
+FileRepair PlanRound(std::string_view name, std::string_view bytes, std::span<const Finding> findings,
+                     std::span<const TransitDay> transitDays, std::string_view suffix) {
   FileRepair repair;
   std::vector<const TransitDay*> missed;
   for (const Finding& finding : findings) {
@@ -107,12 +110,35 @@ FileRepair PlanFileRepair(std::string_view name, std::string_view bytes, std::sp
     const std::optional<std::string> change = ChangeFor(finding, day);
     if (!change) continue;
     if (day) missed.push_back(day);
-    repair.changes.push_back({std::string(name), finding.line, *change});
+    repair.changes.push_back({std::string(name), finding.line, *change + std::string(suffix)});
   }
   if (repair.changes.empty()) return repair;
   const RepairPlan plan = PlanRepair(bytes, findings);
   repair.bytes = missed.empty() ? plan.bytes : InsertDays(plan.bytes, missed);
   if (repair.bytes == bytes) repair.changes.clear();  // nothing to write after all
+  return repair;
+}
+
+}  // namespace
+
+// Days put back in order may bring a day's repeats together, or a blank
+// line removed may: the file is checked again and mended again, a few
+// rounds at most. The changes of a later round count the lines of the file
+// as the rounds before left it.
+FileRepair PlanFileRepair(std::string_view name, std::string_view bytes, std::span<const Finding> findings,
+                          std::span<const TransitDay> transitDays) {
+  constexpr int kMostRounds = 4;
+  FileRepair repair = PlanRound(name, bytes, findings, transitDays, "");
+  HistoryCheckOptions options;
+  options.transitDays = transitDays;
+  for (int round = 2; round <= kMostRounds && !repair.changes.empty(); ++round) {
+    const HistoryCheck check = CheckHistory(name, repair.bytes, options);
+    FileRepair next = PlanRound(name, repair.bytes, check.findings, transitDays, ", counted after the changes above");
+    if (next.changes.empty()) break;
+    repair.bytes = std::move(next.bytes);
+    for (RepairChange& change : next.changes) repair.changes.push_back(std::move(change));
+  }
+  if (repair.bytes == bytes) repair.changes.clear();
   return repair;
 }
 

@@ -38,7 +38,6 @@ namespace {
 
 constexpr std::string_view kHeader = "Varnick merge journal 3\n";
 constexpr std::string_view kHeaderVersion2 = "Varnick merge journal 2\n";
-constexpr std::string_view kHeaderVersion4 = "Varnick merge journal 4\n";
 constexpr std::string_view kRepairStart = "Varnick merge journal 4\nrepair ";
 
 void AppendField(std::string& out, std::string_view bytes) {
@@ -264,11 +263,10 @@ bool ParseMergeHead(JournalParser& in, Journal& journal) {
 bool ParseJournal(JournalParser& in, Journal& journal) {
   std::string_view field;
   const bool version2 = in.Literal(kHeaderVersion2);
-  const bool version4 = !version2 && in.Literal(kHeaderVersion4);
-  if (!version2 && !version4 && !in.Literal(kHeader)) return false;
+  journal.repair = !version2 && in.Literal(kRepairStart);  // version 4 is a repair's
+  if (!version2 && !journal.repair && !in.Literal(kHeader)) return false;
   bool ok = true;
-  if (version4 && in.Literal("repair ")) {
-    journal.repair = true;
+  if (journal.repair) {
     ok = in.Field(field) && in.Literal("\n");
     journal.transit = std::string(field);
   } else {
@@ -276,7 +274,7 @@ bool ParseJournal(JournalParser& in, Journal& journal) {
   }
   while (ok) {
     Journal::File file;
-    if (version4 && journal.repair && in.Literal("replaced ")) {
+    if (journal.repair && in.Literal("replaced ")) {
       ok = ParseReplaced(in, file);
       journal.files.push_back(std::move(file));
       continue;
@@ -309,7 +307,7 @@ bool ParseJournal(JournalParser& in, Journal& journal) {
 Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
   JournalParser in(text);
   Journal journal;
-  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2) && !text.starts_with(kHeaderVersion4)) {
+  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2) && !text.starts_with(kRepairStart)) {
     return Failure{"it is not a merge journal of this version"};
   }
   if (!ParseJournal(in, journal)) return Failure{"it is damaged or incomplete"};
