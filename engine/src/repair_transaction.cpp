@@ -75,14 +75,18 @@ std::string RepairedFilesText(std::span<const DataFileRewrite> rewrites) {
   return text;
 }
 
+std::optional<Failure> RefuseOverLargeRepair(std::uint64_t kept) {
+  if (kept <= kMostRepairedBytes) return std::nullopt;
+  return Failure{"the files to repair hold " + WithThousands(static_cast<std::size_t>(kept)) +
+                 " bytes together, more than one repair keeps to undo it (" +
+                 WithThousands(static_cast<std::size_t>(kMostRepairedBytes)) + "): repair fewer symbols at a time"};
+}
+
 Status RewriteDataFiles(Session& session, std::span<const DataFileRewrite> rewrites) {
   if (rewrites.empty()) return {};
   std::uint64_t kept = 0;
   for (const DataFileRewrite& rewrite : rewrites) kept += rewrite.before.size();
-  if (kept > kMostRepairedBytes) {
-    return Failure{"the files to repair hold " + WithThousands(static_cast<std::size_t>(kept)) + " bytes together, more than one repair keeps (" +
-                   WithThousands(static_cast<std::size_t>(kMostRepairedBytes)) + "): repair fewer symbols at a time"};
-  }
+  if (std::optional<Failure> refused = RefuseOverLargeRepair(kept)) return *refused;
   const Journal journal = RepairJournal(session, rewrites);
   if (Status written = WriteJournal(session, journal); !written) return written;
   return WriteAndCommit(session, journal, rewrites);

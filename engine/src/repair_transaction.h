@@ -5,6 +5,8 @@
 // repair cut off is rolled back by the next session as a merge is.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,6 +25,10 @@ struct DataFileRewrite {
 // How much old content one repair may keep in its journal: the journal's
 // bound less room for its lines.
 inline constexpr std::uint64_t kMostRepairedBytes = 8 * 1024 * 1024 - 64 * 1024;
+
+// The failure of a repair whose files hold `kept` bytes together, more
+// than kMostRepairedBytes; nullopt when they hold no more.
+std::optional<Failure> RefuseOverLargeRepair(std::uint64_t kept);
 
 // Rewrites every file of `rewrites` (none unchanged), or none of them: a
 // failure takes back what was written and says why. Nothing is written,

@@ -62,6 +62,7 @@ struct RepairOptions {
 enum class RepairOutcome {
   Done,                // repaired (or, for a dry run, planned); see `left`
   SymbolFileNotFound,
+  SymbolNotListed,     // a symbol asked for is not in the symbol file
   Failed,              // nothing was changed: see the cause
 };
 
