@@ -83,6 +83,16 @@ TEST_F(CheckCommandTest, ExitStatuses) {
             "varnick-merge: cannot open " + (Dorvane() / "DVSYMBOL.TXT").string() + ": No such file or directory\n");
 }
 
+// Findings that can't be written end the check with 74.
+TEST_F(CheckCommandTest, OutputThatCannotBeWrittenEndsWith74) {
+  SpoilHistory();
+  std::ostream unwritable(nullptr);
+  std::ostringstream err;
+  const std::vector<std::string> arguments{"--root", temp_.path().string(), "--check"};
+  EXPECT_EQ(RunMergeCommand(arguments, unwritable, err, world_), 74);
+  EXPECT_TRUE(err.str().ends_with("varnick-merge: cannot write the output: Input/output error\n")) << err.str();
+}
+
 TEST_F(CheckCommandTest, WrongArgumentsEndWith64AndChangeNothing) {
   const auto before = Snapshot(temp_.path());
   const std::string tryHelp = "\nTry 'varnick-merge --help' for more information.\n";
@@ -104,7 +114,9 @@ TEST_F(CheckCommandTest, WrongArgumentsEndWith64AndChangeNothing) {
     EXPECT_EQ(RunMergeCommand(c.arguments, out, err, world_), 64) << err.str();
     EXPECT_EQ(out.str(), "");
     EXPECT_TRUE(err.str().ends_with(tryHelp)) << err.str();
-    if (!c.err.empty()) EXPECT_EQ(err.str(), "varnick-merge: " + c.err + tryHelp);
+    if (!c.err.empty()) {
+      EXPECT_EQ(err.str(), "varnick-merge: " + c.err + tryHelp);
+    }
   }
   const Outcome unlisted = Check({"ZB", "ES"});
   EXPECT_EQ(unlisted.status, 64);
@@ -171,11 +183,11 @@ TEST_F(CheckCommandTest, ComparesWithTheTransitFolder) {
             "varnick-merge: 08242000.txt: left out: row 1: price 1 \"105-AB\" has thirty-seconds that are not a "
             "number\n"
             "varnick-merge: checked 1 file, 4 lines: 2 errors, 0 warnings\n");
-  std::ostringstream out, err;
-  EXPECT_EQ(RunMergeCommand({"--root", temp_.path().string(), "--check", "--transit", (temp_.path() / "none").string()},
-                            out, err, world_),
-            2);
-  EXPECT_TRUE(err.str().starts_with("varnick-merge: cannot list the transit folder ")) << err.str();
+  const Outcome none = Check({"--transit", (temp_.path() / "none").string()});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "varnick-merge: cannot list the transit folder " + (temp_.path() / "none").string() +
+                          ": No such file or directory\n");
 }
 
 #ifndef _WIN32

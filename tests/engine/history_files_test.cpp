@@ -82,7 +82,7 @@ TEST_F(DataFileTest, RefusesAFifoALinkOutOfTheFolderAndAFolder) {
   EXPECT_EQ(testing::CauseOf(Read("FIFO.txt")), "cannot read " + Data("FIFO.txt") + ": not a regular file");
   EXPECT_EQ(testing::CauseOf(Read("OUT.txt")),
             "cannot read " + Data("OUT.txt") + ": it is a link that leads out of its folder");
-  EXPECT_EQ(testing::CauseOf(Read("DIR.txt")), "cannot read " + Data("DIR.txt") + ": not a regular file");
+  EXPECT_EQ(testing::CauseOf(Read("DIR.txt")), "cannot read " + Data("DIR.txt") + ": Is a directory");
   EXPECT_EQ(testing::ValueOf(Read("IN.txt")), "inside\r\n");
 }
 #endif
