@@ -2,6 +2,9 @@
 // computes, then the missed days put in from their transit files, and one
 // change line for each, named after the line of the file as it is.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "history_check_line.h"
 #include "text_lines.h"

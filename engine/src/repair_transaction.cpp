@@ -6,6 +6,7 @@
 #include "merge_transaction.h"
 #include "recovery.h"
 #include "thousands.h"
+#include "whole_file.h"
 
 namespace varnick {
 namespace {
@@ -88,6 +89,10 @@ Status RewriteDataFiles(Session& session, std::span<const DataFileRewrite> rewri
   for (const DataFileRewrite& rewrite : rewrites) kept += rewrite.before.size();
   if (std::optional<Failure> refused = RefuseOverLargeRepair(kept)) return *refused;
   const Journal journal = RepairJournal(session, rewrites);
+  // Its lines too must leave it within what a session reads back.
+  if (const std::size_t size = EncodeJournal(journal).size(); size > kMostJournalBytes) {
+    if (std::optional<Failure> refused = RefuseOverLargeRepair(size)) return *refused;
+  }
   if (Status written = WriteJournal(session, journal); !written) return written;
   return WriteAndCommit(session, journal, rewrites);
 }
