@@ -243,7 +243,38 @@ TEST_F(RepairTest, AHostileDataFileStopsTheRepairBeforeAnythingChanges) {
     EXPECT_EQ(ReadFile(outside), "08/19/2000,1,1,1,1,1,1\r\n\r\n");
   }
 }
+
+// A history linked to a file inside the data folder is repaired through the
+// link, which stays a link; undone the same way.
+TEST_F(RepairTest, ALinkInsideTheDataFolderStaysALink) {
+  const fs::path zb = DataFilePath(where_, "ZB");
+  const fs::path kept = where_.DataFolder() / "old" / "zb-history";
+  fs::create_directories(kept.parent_path());
+  fs::rename(zb, kept);
+  fs::create_symlink("old/zb-history", zb);
+  const Files planted = Now();
+  ASSERT_EQ(Repair().outcome, RepairOutcome::Done);
+  EXPECT_TRUE(fs::is_symlink(zb));
+  EXPECT_EQ(ReadFile(kept), testing::RepairedZb());
+  ASSERT_EQ(UndoLastMerge(where_).outcome, UndoOutcome::Completed);
+  EXPECT_EQ(Now(), planted);
+}
 #endif
+
+// The old content a journal keeps has a bound: a larger repair is refused
+// before anything changes.
+TEST_F(RepairTest, ARepairTooLargeToUndoIsRefused) {
+  std::string big;
+  while (big.size() <= 8 * 1024 * 1024) big += testing::RepairFixtureLine("08/17/2000") + "\r\n";
+  WriteFile(DataFilePath(where_, "US"), big + "\r\n");
+  const Files planted = Now();
+  const RepairResult result = Repair();
+  EXPECT_EQ(result.outcome, RepairOutcome::Failed);
+  EXPECT_NE(result.cause.find("repair fewer symbols at a time"), std::string::npos) << result.cause;
+  EXPECT_EQ(Now(), planted);
+  const RepairResult some = RepairHistory(EngineContext{where_, RealFileSystem()}, {{"ZB"}, {}, false});
+  EXPECT_EQ(some.outcome, RepairOutcome::Done) << some.cause;
+}
 
 // With the transit folder, a missed day's lines are put in at their place.
 TEST_F(RepairTest, AMissedDayIsInsertedFromItsTransitFile) {
