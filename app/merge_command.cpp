@@ -42,7 +42,7 @@ struct Options {
   bool check = false;
   bool repair = false;  // --repair [--dry-run]
   bool dryRun = false;
-  std::string transitFolder;  // --check --transit
+  std::string transitFolder;  // --check or --repair, --transit
   std::string format = "text";
 };
 
@@ -180,7 +180,8 @@ void DescribeOptions(CLI::App& app, Options& options) {
   check->excludes(again)->excludes(catchUp)->excludes(undo)->excludes("--quiet");
   CLI::Option* repair = app.add_flag("--repair", options.repair);
   app.add_flag("--dry-run", options.dryRun);
-  repair->excludes(again)->excludes(catchUp)->excludes(undo)->excludes("--quiet")->excludes(check)->excludes("--format");
+  repair->excludes(again)->excludes(catchUp)->excludes(undo)->excludes("--quiet");
+  repair->excludes(check)->excludes("--format");
   app.allow_extras();  // an unknown option is told below, by name
 }
 
@@ -222,7 +223,7 @@ std::optional<int> MergeCommand::Parse(std::span<const std::string> arguments) {
   return ExpandTypedPaths();
 }
 
-// --transit and --format belong to --check.
+// --transit and --format belong to --check, --transit and --dry-run to --repair.
 std::optional<int> MergeCommand::CheckCheckOptions(const CLI::App& app) {
   const bool transitGiven = app.count("--transit") > 0;
   if (options_.dryRun && !options_.repair) return UsageError("--dry-run goes with --repair");

@@ -24,9 +24,8 @@ std::string Lines(std::initializer_list<std::string> lines) {
 }
 
 TransitDay Transit(int month, int day, std::vector<std::string> lines) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%02d%02d2000.txt", month, day);
-  return {TransitDate{2000, month, day}, name, std::move(lines)};
+  const auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
+  return {TransitDate{2000, month, day}, two(month) + two(day) + "2000.txt", std::move(lines)};
 }
 
 FileRepair Plan(const std::string& bytes, const std::vector<TransitDay>& days = {}) {
