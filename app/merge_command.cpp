@@ -10,6 +10,7 @@
 
 #include "check_command.h"
 #include "merge_help.h"
+#include "repair_command.h"
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
 #include "varnick/day_order.h"
@@ -39,7 +40,9 @@ struct Options {
   bool quiet = false;
   bool undo = false;
   bool check = false;
-  std::string transitFolder;  // --check --transit
+  bool repair = false;  // --repair [--dry-run]
+  bool dryRun = false;
+  std::string transitFolder;  // --check or --repair, --transit
   std::string format = "text";
 };
 
@@ -150,6 +153,7 @@ class MergeCommand {
   int TellPlan(const EngineContext& context, const CatchUpResult& result, int status);
   int Undo(const EngineContext& context);
   int Check();
+  int Repair();
 
   Output out_;
   std::ostream& err_;
@@ -173,6 +177,10 @@ void DescribeOptions(CLI::App& app, Options& options) {
   catchUp->excludes(transits)->excludes(again);
   undo->excludes(transits)->excludes(again)->excludes(catchUp);
   check->excludes(again)->excludes(catchUp)->excludes(undo)->excludes("--quiet");
+  CLI::Option* repair = app.add_flag("--repair", options.repair);
+  app.add_flag("--dry-run", options.dryRun);
+  repair->excludes(again)->excludes(catchUp)->excludes(undo)->excludes("--quiet");
+  repair->excludes(check)->excludes("--format");
   app.allow_extras();  // an unknown option is told below, by name
 }
 
@@ -208,16 +216,17 @@ std::optional<int> MergeCommand::Parse(std::span<const std::string> arguments) {
   if (options_.rootGiven && options_.root.empty()) return UsageError(kEmptyRoot);
   if (options_.catchUp && options_.catchUpFolder.empty()) return UsageError("--catch-up needs a folder");
   if (std::optional<int> status = CheckCheckOptions(app)) return status;
-  if (!options_.catchUp && !options_.undo && !options_.check && options_.transits.empty()) {
+  if (!options_.catchUp && !options_.undo && !options_.check && !options_.repair && options_.transits.empty()) {
     return UsageError("no transit file given");
   }
   return ExpandTypedPaths();
 }
 
-// --transit and --format belong to --check.
+// --transit and --format belong to --check, --transit and --dry-run to --repair.
 std::optional<int> MergeCommand::CheckCheckOptions(const CLI::App& app) {
   const bool transitGiven = app.count("--transit") > 0;
-  if (!options_.check && (transitGiven || app.count("--format") > 0)) {
+  if (options_.dryRun && !options_.repair) return UsageError("--dry-run goes with --repair");
+  if (!options_.check && ((transitGiven && !options_.repair) || app.count("--format") > 0)) {
     return UsageError("--transit and --format go with --check");
   }
   if (transitGiven && options_.transitFolder.empty()) return UsageError("--transit needs a folder");
@@ -249,7 +258,7 @@ std::optional<int> MergeCommand::ExpandTypedPaths() {
   if (!options_.transitFolder.empty()) {
     if (const std::optional<int> status = Expand(options_.transitFolder)) return status;
   }
-  if (options_.check) return std::nullopt;  // symbols, not paths
+  if (options_.check || options_.repair) return std::nullopt;  // symbols, not paths
   for (std::string& transit : options_.transits) {
     if (const std::optional<int> status = Expand(transit)) return status;
   }
@@ -371,7 +380,7 @@ int MergeCommand::Undo(const EngineContext& context) {
   if (!result.notice.empty()) Say(result.notice);
   switch (result.outcome) {
     case UndoOutcome::Completed:
-      out_.Line(std::string(kUndoCompleted) + ": " + result.transit);
+      out_.Line(std::string(kUndoCompleted) + ": " + (result.repair ? "repair of " : "") + result.transit);
       return 0;
     case UndoOutcome::NothingToUndo: out_.Line(kNothingToUndo); break;
     case UndoOutcome::Changed: out_.Line(kNotUndone); break;
@@ -391,9 +400,17 @@ int MergeCommand::Check() {
   return RunCheckCommand(EngineContext{Locations{*driveC}}, check, out_.stream(), err_, "varnick-merge: ");
 }
 
+int MergeCommand::Repair() {
+  const Result<fs::path> driveC = DriveC();
+  if (!driveC) return UsageError(driveC.error().cause);
+  const RepairCommandOptions repair{options_.transits, options_.transitFolder, options_.dryRun};
+  return RunRepairCommand(EngineContext{Locations{*driveC}}, repair, out_.stream(), err_, "varnick-merge: ");
+}
+
 int MergeCommand::Run(std::span<const std::string> arguments) {
   if (const std::optional<int> status = Parse(arguments)) return *status;
   if (options_.check) return Check();
+  if (options_.repair) return Repair();
 
   const Result<std::vector<std::string>> ordered = OrderByDate(options_.transits);
   if (!ordered) return UsageError(ordered.error().cause + "; nothing was merged");

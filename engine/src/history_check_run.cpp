@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ascii_case.h"
+#include "history_check_run.h"
 #include "history_files.h"
 #include "last_update.h"
 #include "session.h"
@@ -22,8 +23,9 @@ HistoryCheckRunResult Failed(const Failure& failure) { return {HistoryCheckOutco
 
 class HistoryCheckRun {
  public:
-  HistoryCheckRun(const EngineContext& context, const HistoryCheckRequest& request, const HistoryCheckSink& sink)
-      : context_(context), request_(request), sink_(sink), session_(context.fs) {}
+  HistoryCheckRun(Session& session, const EngineContext& context, const HistoryCheckRequest& request,
+                  const HistoryCheckSink& sink)
+      : context_(context), request_(request), sink_(sink), session_(session) {}
 
   HistoryCheckRunResult Run();
 
@@ -41,7 +43,7 @@ class HistoryCheckRun {
   const EngineContext& context_;
   const HistoryCheckRequest& request_;
   const HistoryCheckSink& sink_;
-  Session session_;
+  Session& session_;
   std::vector<std::string> symbols_;  // the symbols checked, in symbol file order
   std::string folder_;                // the data folder's name, for the findings
   HistoryCheckOptions options_;
@@ -50,8 +52,6 @@ class HistoryCheckRun {
 };
 
 HistoryCheckRunResult HistoryCheckRun::Run() {
-  if (Status opened = session_.Open(context_.where); !opened) return Failed(opened.error());
-  if (!session_.notice.empty()) Notice(session_.notice);
   const Result<std::string, SymbolFileFailure> text = ReadSymbolText(session_);
   if (!text) {
     return Stopped(text.error().missing ? HistoryCheckOutcome::SymbolFileNotFound : HistoryCheckOutcome::Failed,
@@ -127,7 +127,7 @@ bool HistoryCheckRun::CheckFile(const HistoryFile& file) {
     return !sink_.finding || sink_.finding({name, 0, {}, SeverityOf(kind), kind, read.error().cause});
   }
   const HistoryCheck check = CheckHistory(name, bytes_, options_);
-  return !sink_.file || sink_.file({name, bytes_, check});
+  return !sink_.file || sink_.file({name, bytes_, check, file.name, days});
 }
 
 // The notes on the folder; of the files of no listed symbol only when the
@@ -142,10 +142,18 @@ bool HistoryCheckRun::TellListing(const std::vector<std::string>& listing) {
 
 }  // namespace
 
+HistoryCheckRunResult CheckHistoriesIn(Session& session, const EngineContext& context,
+                                       const HistoryCheckRequest& request, const HistoryCheckSink& sink) {
+  return HistoryCheckRun(session, context, request, sink).Run();
+}
+
 HistoryCheckRunResult CheckHistories(const EngineContext& context, const HistoryCheckRequest& request,
                                      const HistoryCheckSink& sink) {
   try {
-    return HistoryCheckRun(context, request, sink).Run();
+    Session session(context.fs);
+    if (Status opened = session.Open(context.where); !opened) return Failed(opened.error());
+    if (!session.notice.empty() && sink.notice) sink.notice(session.notice);
+    return CheckHistoriesIn(session, context, request, sink);
   } catch (const std::bad_alloc&) {
     return {HistoryCheckOutcome::Failed, "there is not enough memory to check the histories"};
   }

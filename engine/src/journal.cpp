@@ -13,6 +13,15 @@
 // The checksum (16 hexadecimal digits) is that of the bytes the merge added.
 // Paths are relative to the folder that holds the journal. Version 2, still
 // read, had no checksums.
+//
+// A repair writes version 4: in place of the transit and last-update lines
+// one line that names what it repaired, and for each data file it rewrote
+// its old content whole, to be put back:
+//
+//   Varnick merge journal 4\n
+//   repair <n>:<the files repaired, to tell the user>\n
+//   replaced <size> <checksum> <size after> <checksum after> <n>:<path> <n>:<bytes before>\n
+//   end <count of replaced lines>\n
 #include "journal.h"
 
 #include <algorithm>
@@ -20,6 +29,7 @@
 #include <cstdio>
 
 #include "ascii_case.h"
+#include "checksum.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +38,7 @@ namespace {
 
 constexpr std::string_view kHeader = "Varnick merge journal 3\n";
 constexpr std::string_view kHeaderVersion2 = "Varnick merge journal 2\n";
+constexpr std::string_view kRepairStart = "Varnick merge journal 4\nrepair ";
 
 void AppendField(std::string& out, std::string_view bytes) {
   out += std::to_string(bytes.size());
@@ -120,7 +131,7 @@ Status CheckEntries(const Journal& journal, const fs::path& folder) {
   auto refuse = [&](const std::string& entry) {
     return Failure{"it names " + entry + ", which is not the last-update file or a data file of " + folder.string()};
   };
-  if (!IsLastUpdateEntry(journal.lastUpdate)) return refuse(journal.lastUpdate);
+  if (!journal.repair && !IsLastUpdateEntry(journal.lastUpdate)) return refuse(journal.lastUpdate);
   for (const Journal::File& file : journal.files) {
     if (!IsDataFileEntry(file.path)) return refuse(file.path);
   }
@@ -149,7 +160,37 @@ std::string JournalEntryOfName(std::string_view name) {
 #endif
 }
 
+namespace {
+
+void AppendHex(std::string& out, std::uint64_t value) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
+  out += hex;
+}
+
+std::string EncodeRepair(const Journal& journal) {
+  std::string out(kRepairStart);
+  AppendField(out, journal.transit);
+  out += '\n';
+  for (const Journal::File& file : journal.files) {
+    out += "replaced " + std::to_string(file.size) + ' ';
+    AppendHex(out, file.checksumBefore);
+    out += ' ' + std::to_string(file.sizeAfter) + ' ';
+    AppendHex(out, file.gained.value_or(0));
+    out += ' ';
+    AppendField(out, file.path);
+    out += ' ';
+    AppendField(out, file.bytesBefore);
+    out += '\n';
+  }
+  out += "end " + std::to_string(journal.files.size()) + '\n';
+  return out;
+}
+
+}  // namespace
+
 std::string EncodeJournal(const Journal& journal) {
+  if (journal.repair) return EncodeRepair(journal);
   std::string out(kHeader);
   out += "transit ";
   AppendField(out, journal.transit);
@@ -171,9 +212,7 @@ std::string EncodeJournal(const Journal& journal) {
       out += "grown " + std::to_string(file.size) + ' ';
     }
     out += std::to_string(file.sizeAfter) + ' ';
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(file.gained.value_or(0)));
-    out += hex;
+    AppendHex(out, file.gained.value_or(0));
     out += ' ';
     AppendField(out, file.path);
     out += '\n';
@@ -184,11 +223,29 @@ std::string EncodeJournal(const Journal& journal) {
 
 namespace {
 
-// Reads a journal's fields; false when the text is not a whole journal.
-bool ParseJournal(JournalParser& in, Journal& journal) {
+// A repair's entry, after its "replaced ": its old content must be what
+// its size and checksum say, or the journal is damaged.
+bool ParseReplaced(JournalParser& in, Journal::File& file) {
+  std::string_view path;
+  std::string_view before;
+  std::uint64_t after = 0;
+  file.replaced = true;
+  const bool ok = in.Number(file.size) && in.Literal(" ") && in.Hex(file.checksumBefore) && in.Literal(" ") &&
+                  in.Number(file.sizeAfter) && in.Literal(" ") && in.Hex(after) && in.Literal(" ") &&
+                  in.Field(path) && in.Literal(" ") && in.Field(before) && in.Literal("\n");
+  if (!ok) return false;
+  file.gained = after;
+  file.path = std::string(path);
+  file.bytesBefore = std::string(before);
+  Checksum sum;
+  sum.Add(file.bytesBefore);
+  return file.bytesBefore.size() == file.size && sum.Value() == file.checksumBefore;
+}
+
+// The lines of a merge ahead of its files: the transit file and the
+// last-update file's bytes before and after.
+bool ParseMergeHead(JournalParser& in, Journal& journal) {
   std::string_view field;
-  const bool version2 = in.Literal(kHeaderVersion2);
-  if (!version2 && !in.Literal(kHeader)) return false;
   bool ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
   journal.transit = std::string(field);
   ok = ok && in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
@@ -199,8 +256,30 @@ bool ParseJournal(JournalParser& in, Journal& journal) {
   }
   ok = ok && in.Literal("\nafter ") && in.Field(field) && in.Literal("\n");
   journal.lastUpdateAfter = std::string(field);
+  return ok;
+}
+
+// Reads a journal's fields; false when the text is not a whole journal.
+bool ParseJournal(JournalParser& in, Journal& journal) {
+  std::string_view field;
+  const bool version2 = in.Literal(kHeaderVersion2);
+  journal.repair = !version2 && in.Literal(kRepairStart);  // version 4 is a repair's
+  if (!version2 && !journal.repair && !in.Literal(kHeader)) return false;
+  bool ok = true;
+  if (journal.repair) {
+    ok = in.Field(field) && in.Literal("\n");
+    journal.transit = std::string(field);
+  } else {
+    ok = ParseMergeHead(in, journal);
+  }
   while (ok) {
     Journal::File file;
+    if (journal.repair && in.Literal("replaced ")) {
+      ok = ParseReplaced(in, file);
+      journal.files.push_back(std::move(file));
+      continue;
+    }
+    if (journal.repair) break;
     if (in.Literal("created ")) {
       file.created = true;
     } else if (in.Literal("grown ")) {
@@ -228,7 +307,7 @@ bool ParseJournal(JournalParser& in, Journal& journal) {
 Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
   JournalParser in(text);
   Journal journal;
-  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2)) {
+  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2) && !text.starts_with(kRepairStart)) {
     return Failure{"it is not a merge journal of this version"};
   }
   if (!ParseJournal(in, journal)) return Failure{"it is damaged or incomplete"};
@@ -242,6 +321,8 @@ bool IsUnfinishedJournal(std::string_view text) {
   Journal journal;
   return !ParseJournal(in, journal) && in.starved();
 }
+
+bool IsRepairJournalStart(std::string_view text) { return text.starts_with(kRepairStart); }
 
 std::string DataFileOfEntry(std::string_view entry) {
   return TextOfPath(PathFromJournal(entry.substr(entry.find_first_of("/\\") + 1)));

@@ -31,12 +31,22 @@ struct Journal {
     bool created = false;     // the merge creates it; otherwise it appends to it
     std::uint64_t size = 0;   // size before the merge, for files appended to
     std::uint64_t sizeAfter = 0;
-    // A checksum of the bytes the merge added; absent in version 2.
+    // A checksum of the bytes the merge added; absent in version 2. For a
+    // file replaced, that of its whole new content.
     std::optional<std::uint64_t> gained;
+    // A repair rewrote it (version 4): its whole content before, kept here
+    // to be put back, with its checksum; `size` is its size before.
+    bool replaced = false;
+    std::uint64_t checksumBefore = 0;
+    std::string bytesBefore{};
   };
 
+  // A repair of data files rather than a merge: it leaves the last-update
+  // file alone (the journal names none), and `transit` says which files it
+  // repaired ("ZB.txt, CL.txt").
+  bool repair = false;
   std::string transit;     // the merged transit file's name, to tell the user
-  std::string lastUpdate;  // relative, as JournalEntry gives it
+  std::string lastUpdate;  // relative, as JournalEntry gives it; empty for a repair
   std::optional<std::string> lastUpdateBefore;  // its bytes; nullopt when it did not exist
   std::string lastUpdateAfter;
   std::vector<File> files;
@@ -52,9 +62,10 @@ std::string JournalEntry(const std::filesystem::path& relative);
 // The same for a file name given as text (see PathFromText).
 std::string JournalEntryOfName(std::string_view name);
 
+// A merge is written as version 3, a repair as version 4.
 std::string EncodeJournal(const Journal& journal);
 // Fails when the text is not a whole journal of a version this build reads
-// (2 or 3), or names a file that is not the last-update file or a data file
+// (2, 3 or 4), or names a file that is not the last-update file or a data file
 // of `folder` (the folder that holds the journal).
 Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder);
 
@@ -63,6 +74,8 @@ Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path
 // journal was never made durable, so the merge it began had not yet
 // touched a file.
 bool IsUnfinishedJournal(std::string_view text);
+// Whether such a start is that of a repair's journal.
+bool IsRepairJournalStart(std::string_view text);
 
 // The name of a data file as a journal entry names it ("Datafile/ZB.txt"
 // gives "ZB.txt"); the entry has passed DecodeJournal.

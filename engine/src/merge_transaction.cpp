@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+}  // namespace
+
 // Written in place and flushed with its folder's entries, before any
 // append: a journal cut short here means no file was touched yet.
 Status WriteJournal(Session& session, const Journal& journal) {
@@ -35,8 +37,6 @@ Status WriteJournal(Session& session, const Journal& journal) {
   }
   return {};
 }
-
-}  // namespace
 
 MergeTransaction::MergeTransaction(Session& session, const MergePlan& plan, std::string transit,
                                    std::string_view dateStamp)

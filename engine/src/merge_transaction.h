@@ -20,6 +20,10 @@
 
 namespace varnick {
 
+// Writes the journal new (never through a name already there) and makes it
+// durable with its folder's entries; on failure no journal is left.
+Status WriteJournal(Session& session, const Journal& journal);
+
 class MergeTransaction {
  public:
   // `transit` names the merged file in the journal; `dateStamp` is what

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "checksum.h"
+#include "data_file_rewrite.h"
 #include "open_file.h"
 #include "session.h"
 #include "whole_file.h"
@@ -32,12 +34,43 @@ Status CheckFile(Session& session, const Journal::File& file) {
     }
   }
   if (!file.created && !info.exists) return Failure{path.string() + " is missing"};
+  if (file.replaced) return {};  // whatever a rewrite cut off left, its old content goes back whole
   if (!file.created && info.size < file.size) return Failure{path.string() + " is shorter than before the merge"};
   return {};
 }
 
+// Whether the data file `name` holds exactly `size` bytes whose checksum is
+// `checksum`.
+std::error_code Holds(Session& session, const std::string& name, std::uint64_t size, std::uint64_t checksum,
+                      bool& holds) {
+  holds = false;
+  OpenFile file(session.fs);
+  if (std::error_code error = session.fs.OpenReadIn(session.data, name, Links::Beneath, file.handle)) return error;
+  std::uint64_t now = 0;
+  if (std::error_code error = file.Size(now); error || now != size) return error;
+  std::string bytes;
+  if (std::error_code error = file.ReadAll(bytes, size)) return error;
+  Checksum sum;
+  sum.Add(bytes);
+  holds = bytes.size() == size && sum.Value() == checksum;
+  return {};
+}
+
+// A file a repair rewrote gets its old content back, written in place
+// (through a link that stays in the data folder, as the repair wrote it);
+// one that already holds it is left alone.
+Status RestoreReplaced(Session& session, const Journal::File& file) {
+  const std::string name = DataFileOfEntry(file.path);
+  bool holds = false;
+  std::error_code error = Holds(session, name, file.size, file.checksumBefore, holds);
+  if (!error && !holds) error = RewriteDataFileIn(session.fs, session.data, name, file.bytesBefore);
+  if (error) return Cannot("restore", session.Data(name), error);
+  return {};
+}
+
 Status RestoreFile(Session& session, const Journal::File& file) {
-  if (session.data == kNoFile) return {};  // checked: only created files, all gone with the folder
+  if (session.data == kNoFile) return {};
+  if (file.replaced) return RestoreReplaced(session, file);  // checked: only created files, all gone with the folder
   const std::string name = DataFileOfEntry(file.path);
   FileInfo info;
   std::error_code error = session.fs.StatIn(session.data, name, info);
@@ -75,7 +108,14 @@ Status RestoreLastUpdate(Session& session, const Journal& journal) {
 struct Finished {
   enum { Nothing, Unfinished, RolledBack } what = Nothing;
   std::string transit;  // of a journal rolled back
+  bool repair = false;  // it was a repair's
 };
+
+// "merge of 08202000.txt", "repair of ZB.txt"; "merge" when nothing is named.
+std::string WhatWasCutOff(const Finished& finished) {
+  const std::string what = finished.repair ? "repair" : "merge";
+  return finished.transit.empty() ? what : what + " of " + finished.transit;
+}
 
 // Rolls back the journal at `path` (the merge journal or the undo journal)
 // and removes it.
@@ -93,12 +133,12 @@ Result<Finished> FinishJournal(Session& session, const fs::path& path) {
   const Result<Journal> journal = DecodeJournal(text, session.places.dorvane);
   if (!journal && IsUnfinishedJournal(text)) {
     if (std::error_code error = fs.RemoveIn(session.dorvane, name)) return fail("cannot remove it: " + error.message());
-    return Finished{Finished::Unfinished, {}};
+    return Finished{Finished::Unfinished, {}, IsRepairJournalStart(text)};
   }
   if (!journal) return fail(journal.error().cause);
   if (Status undone = RollBack(session, *journal); !undone) return fail(undone.error().cause);
   if (std::error_code error = fs.RemoveIn(session.dorvane, name)) return fail("cannot remove it: " + error.message());
-  return Finished{Finished::RolledBack, journal->transit};
+  return Finished{Finished::RolledBack, journal->transit, journal->repair};
 }
 
 }  // namespace
@@ -111,6 +151,12 @@ Status RollBack(Session& session, const Journal& journal) {
   for (const Journal::File& file : journal.files) {
     if (Status restored = RestoreFile(session, file); !restored) return restored;
     truncated = truncated || !file.created;
+  }
+  if (journal.repair) {  // it left the last-update file alone
+    if (!truncated || session.data == kNoFile) return {};
+    const FileHandle folder[] = {session.data};
+    if (std::error_code error = session.fs.SyncFolders(folder)) return Cannot("flush", session.places.dataFolder, error);
+    return {};
   }
   if (truncated && session.data != kNoFile) {
     const FileHandle folder[] = {session.data};
@@ -136,19 +182,19 @@ Status FinishInterrupted(Session& session) {
 
   const Result<Finished> merge = FinishJournal(session, session.places.journal);
   if (!merge) return merge.error();
-  if (merge->what == Finished::Unfinished) session.notice = "an interrupted merge had changed nothing: merge it again";
-  if (merge->what == Finished::RolledBack) {
-    const std::string of = merge->transit.empty() ? "" : " of " + merge->transit;
-    session.notice = "rolled back an interrupted merge" + of + ": merge it again";
+  const std::string again = merge->repair ? ": repair it again" : ": merge it again";
+  if (merge->what == Finished::Unfinished) {
+    session.notice = std::string("an interrupted ") + (merge->repair ? "repair" : "merge") + " had changed nothing" + again;
   }
+  if (merge->what == Finished::RolledBack) session.notice = "rolled back an interrupted " + WhatWasCutOff(*merge) + again;
   // An undo is cut off only once its record has become the undo journal,
   // complete: what is left of it is finished.
   const Result<Finished> undo = FinishJournal(session, session.places.undoJournal);
   if (!undo) return undo.error();
   if (undo->what == Finished::RolledBack) {
     session.undoneTransit = undo->transit;
-    const std::string of = undo->transit.empty() ? "" : " of " + undo->transit;
-    session.notice = "completed an interrupted undo of the merge" + of;
+    session.undoneRepair = undo->repair;
+    session.notice = "completed an interrupted undo of the " + WhatWasCutOff(*undo);
   }
   return {};
 }

@@ -58,6 +58,7 @@ class Session {
   // Set when what was finished was an undo: the transit file whose merge
   // it undid.
   std::string undoneTransit;
+  bool undoneRepair = false;  // and it undid a repair, of the files undoneTransit names
 
  private:
   Status CheckOwnFiles() const;

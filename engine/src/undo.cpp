@@ -40,8 +40,10 @@ std::error_code ChecksumOf(Session& session, const std::string& name, std::uint6
   return {};
 }
 
-// The first file that is not exactly as the merge left it, described.
+// The first file that is not exactly as the merge (or the repair) left it,
+// described.
 std::string FirstChange(Session& session, const Journal& journal) {
+  const std::string since = journal.repair ? " has changed since the repair" : " has changed since the merge";
   for (const Journal::File& file : journal.files) {
     const std::string name = DataFileOfEntry(file.path);
     const fs::path path = session.Data(name);
@@ -51,20 +53,23 @@ std::string FirstChange(Session& session, const Journal& journal) {
     }
     if (!info.exists || !info.regular) return path.string() + " is missing";
     if (info.size != file.sizeAfter) {
-      return path.string() + " has changed since the merge: it holds " + std::to_string(info.size) +
-             " bytes, the merge left " + std::to_string(file.sizeAfter);
+      return path.string() + since + ": it holds " + std::to_string(info.size) + " bytes, the " +
+             (journal.repair ? "repair" : "merge") + " left " + std::to_string(file.sizeAfter);
     }
     if (!file.gained) {
       return "the undo record was written by an earlier version of Varnick, which kept no checksums, so it "
              "can't be told whether " + path.string() + " is as the merge left it";
     }
     std::uint64_t gained = 0;
-    const std::uint64_t from = file.created ? 0 : file.size;
+    const std::uint64_t from = file.created || file.replaced ? 0 : file.size;
     if (std::error_code error = ChecksumOf(session, name, from, file.sizeAfter, gained)) {
       return Cannot("read", path, error).cause;
     }
-    if (gained != *file.gained) return path.string() + " has changed since the merge: the lines it added differ";
+    if (gained != *file.gained) {
+      return path.string() + since + (journal.repair ? ": its lines differ" : ": the lines it added differ");
+    }
   }
+  if (journal.repair) return {};  // it left the last-update file alone
   const Result<std::string> bytes = [&]() -> Result<std::string> {
     std::string text;
     const std::error_code error = ReadWholeFileIn(session.fs, session.dorvane, NameOf(session.places.lastUpdate),
@@ -102,6 +107,7 @@ UndoResult Undo(Session& session) {
   }
   UndoResult result;
   result.transit = journal->transit;
+  result.repair = journal->repair;
   return result;
 }
 
@@ -118,6 +124,7 @@ UndoResult UndoLastMerge(const EngineContext& context) {
     if (!session.undoneTransit.empty()) {
       UndoResult result;
       result.transit = session.undoneTransit;
+      result.repair = session.undoneRepair;
       result.notice = session.notice;
       return result;
     }

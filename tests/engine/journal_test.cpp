@@ -139,5 +139,64 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
   }
 }
 
+
+// A repair's journal keeps each file's old content whole, and is refused
+// when that content is not what its size and checksum say.
+TEST(Journal, ARepairKeepsTheOldContentOfEachFile) {
+  Journal journal;
+  journal.repair = true;
+  journal.transit = "ZB.txt";
+  Journal::File file;
+  file.path = "Datafile/ZB.txt";
+  file.replaced = true;
+  file.bytesBefore = std::string("a\r\n\r\nb\0", 7);
+  file.size = 7;
+  file.checksumBefore = 0xb4aba7dd3e97b8f5;  // XXH3 of those bytes
+  file.sizeAfter = 5;
+  file.gained = 0x0123456789abcdef;
+  journal.files = {file};
+  const std::string text = EncodeJournal(journal);
+  EXPECT_EQ(text, std::string("Varnick merge journal 4\nrepair 6:ZB.txt\nreplaced 7 b4aba7dd3e97b8f5 5 "
+                              "0123456789abcdef 15:Datafile/ZB.txt 7:a\r\n\r\nb\0\nend 1\n", 122));
+  const auto decoded = DecodeJournal(text, "/d");
+  ASSERT_TRUE(testing::Succeeds(decoded));
+  EXPECT_TRUE(decoded->repair);
+  EXPECT_EQ(decoded->transit, "ZB.txt");
+  EXPECT_EQ(decoded->lastUpdate, "");
+  ASSERT_EQ(decoded->files.size(), 1u);
+  const Journal::File& back = decoded->files[0];
+  EXPECT_TRUE(back.replaced);
+  EXPECT_EQ(back.path, file.path);
+  EXPECT_EQ(back.bytesBefore, file.bytesBefore);
+  EXPECT_EQ(back.size, 7u);
+  EXPECT_EQ(back.sizeAfter, 5u);
+  EXPECT_EQ(back.checksumBefore, file.checksumBefore);
+  EXPECT_EQ(back.gained, file.gained);
+
+  const struct {
+    std::string text;
+    std::string cause;  // empty: an unfinished one
+  } damaged[] = {
+      {text.substr(0, text.size() - 4), ""},
+      {text.substr(0, 40), ""},
+      {text.substr(0, 60) + std::string(30, '\0'), ""},
+      {std::string(text).replace(text.find("b4ab"), 1, "c"), "it is damaged or incomplete"},     // old content differs
+      {std::string(text).replace(text.find(" 7:"), 3, " 6:"), "it is damaged or incomplete"},    // shorter than its size
+      {std::string(text).replace(text.find("replaced"), 8, "grown   "), "it is damaged or incomplete"},
+      {std::string(text).replace(text.find("Datafile/ZB.txt"), 15, "../victims/.txt"),
+       "it names ../victims/.txt, which is not the last-update file or a data file of /d"},
+  };
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.text);
+    const auto result = DecodeJournal(c.text, "/d");
+    EXPECT_FALSE(result);
+    if (!c.cause.empty()) {
+      EXPECT_EQ(testing::CauseOf(result), c.cause);
+    }
+    EXPECT_EQ(IsUnfinishedJournal(c.text), c.cause.empty());
+    EXPECT_TRUE(IsRepairJournalStart(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace varnick

@@ -13,8 +13,10 @@
 
 #include "faulty_file_system.h"
 #include "merge_fixture.h"
+#include "repair_fixture.h"
 #include "test_files.h"
 #include "varnick/engine.h"
+#include "varnick/history_repair.h"
 
 extern char** environ;
 
@@ -115,6 +117,38 @@ TEST_F(KilledMergeTest, KilledFromOutsideAtAnyMoment) {
     ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
     const Files now = Snapshot(where_.DorvaneFolder());
     EXPECT_TRUE(now == before || now == after);
+  }
+}
+
+
+// A repair killed at each operation that changes something: the real
+// varnick-merge then rolls it back and repairs once, or finds it standing.
+TEST_F(KilledMergeTest, RepairKilledAtChosenOperations) {
+  testing::WriteRepairFixture(where_);
+  const Files before = Snapshot(where_.DorvaneFolder());
+  FaultyFileSystem counting = FaultyFileSystem::Counting();
+  ASSERT_EQ(RepairHistory(EngineContext{where_, counting}, {}).outcome, RepairOutcome::Done);
+  const Files after = Snapshot(where_.DorvaneFolder());
+  const auto& log = counting.log();
+  const auto commit = std::find(log.begin(), log.end(), std::pair{Op::Rename, where_.DorvaneFolder() / "lastupd.und"});
+  ASSERT_NE(commit, log.end());
+  const int commitAt = static_cast<int>(commit - log.begin()) + 1;
+
+  for (const Op op : {Op::OpenNew, Op::Truncate, Op::OpenAppend, Op::Write, Op::SyncFolder, Op::Rename}) {
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].first != op) continue;
+      const int k = static_cast<int>(i) + 1;
+      SCOPED_TRACE("killed at operation " + std::to_string(k) + " " + log[i].second.string());
+      Restore(before);
+      const int status = Wait(Start({MERGE_UNTIL_KILLED_PATH, temp_.path().string(), "--repair", std::to_string(k)}));
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      if (k <= commitAt) {
+        EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), "--repair"})), 0);
+      } else {
+        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+      }
+      EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
+    }
   }
 }
 

@@ -12,8 +12,10 @@
 #include "recovery.h"
 #include "merge_fixture.h"
 #include "power_cut_file_system.h"
+#include "repair_fixture.h"
 #include "test_files.h"
 #include "varnick/engine.h"
+#include "varnick/history_repair.h"
 
 namespace varnick {
 namespace {
@@ -216,6 +218,61 @@ TEST_F(PowerCutTest, UndoCutAtEveryOperationIsAfterTheMergeOrBefore) {
           EXPECT_EQ(now, before_);
         } else {
           EXPECT_TRUE(now == after_ || now == before_);
+        }
+      });
+}
+
+
+// A repair rewrites data files in place: up to the journal's rename to the
+// undo record it is rolled back (every file gets its old content back
+// whole, whatever a cut left of the rewrite), from then on it stands; an
+// undo of it is as an undo of a merge.
+class PowerCutRepairTest : public PowerCutTest {
+ protected:
+  PowerCutRepairTest() {
+    Restore({});
+    testing::WriteRepairFixture(where_);
+    repairBefore_ = Now();
+    PowerCutFileSystem disk(where_.DorvaneFolder());
+    EXPECT_TRUE(Repair(disk));
+    repairLog_ = disk.log();
+    repairAfter_ = Now();
+    Restore(repairBefore_);
+  }
+  bool Repair(FileSystem& fs) { return RepairHistory(EngineContext{where_, fs}, {}).outcome == RepairOutcome::Done; }
+
+  Files repairBefore_;
+  Files repairAfter_;
+  std::vector<std::string> repairLog_;
+};
+
+TEST_F(PowerCutRepairTest, RepairCutAtEveryOperationIsBeforeOrAfter) {
+  const auto commit = std::find(repairLog_.begin(), repairLog_.end(), "Rename lastupd.jnl to lastupd.und");
+  ASSERT_NE(commit, repairLog_.end());
+  const int commitAt = static_cast<int>(commit - repairLog_.begin()) + 1;
+  const int garbled = CutAtEveryOperation(
+      repairBefore_, nullptr, [&](PowerCutFileSystem& disk) { return Repair(disk); },
+      [&](int k, bool) {
+        EXPECT_EQ(Now(), k <= commitAt ? repairBefore_ : repairAfter_);
+        if (k <= commitAt) {
+          PowerCutFileSystem disk(where_.DorvaneFolder());
+          ASSERT_TRUE(Repair(disk));
+          EXPECT_EQ(Now(), repairAfter_);
+        }
+      });
+  EXPECT_GT(garbled, 0);
+}
+
+TEST_F(PowerCutRepairTest, UndoOfARepairCutAtEveryOperationIsAfterItOrBefore) {
+  CutAtEveryOperation(
+      repairAfter_, nullptr,
+      [&](PowerCutFileSystem& disk) { return UndoLastMerge(where_, disk).outcome == UndoOutcome::Completed; },
+      [&](int, bool undone) {
+        const Files now = Now();
+        if (undone) {
+          EXPECT_EQ(now, repairBefore_);
+        } else {
+          EXPECT_TRUE(now == repairAfter_ || now == repairBefore_);
         }
       });
 }

@@ -140,6 +140,8 @@ struct CheckedFile {
   std::string_view name;
   std::string_view bytes;
   const HistoryCheck& check;
+  std::string_view entry{};                     // its name in the data folder ("ZB.txt")
+  std::span<const TransitDay> transitDays{};    // the days it was checked against
 };
 
 // Where the check of a whole folder delivers what it finds, as it goes.

@@ -1,0 +1,22 @@
+// A data file rewritten in place, as a repair and its rollback rewrite one:
+// the file stays where it is (a link that stays in the data folder is
+// followed, as the merge's appends follow it), only its content changes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "varnick/file_system.h"
+
+namespace varnick {
+
+// Makes the existing data file `name` of the open data folder hold `bytes`:
+// opened for appending, cut to nothing, written, closed; not flushed. With
+// `sizeNow`, it must still be that long (FileError::ChangedMeanwhile), or
+// nothing is changed.
+std::error_code RewriteDataFileIn(FileSystem& fs, FileHandle data, std::string_view name, std::string_view bytes,
+                                  std::optional<std::uint64_t> sizeNow = std::nullopt);
+
+}  // namespace varnick
