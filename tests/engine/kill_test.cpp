@@ -145,7 +145,7 @@ TEST_F(KilledMergeTest, RepairKilledAtChosenOperations) {
       if (k <= commitAt) {
         EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), "--repair"})), 0);
       } else {
-        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(where_)));
+        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
       }
       EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
     }

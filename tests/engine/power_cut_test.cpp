@@ -266,7 +266,7 @@ TEST_F(PowerCutRepairTest, RepairCutAtEveryOperationIsBeforeOrAfter) {
 TEST_F(PowerCutRepairTest, UndoOfARepairCutAtEveryOperationIsAfterItOrBefore) {
   CutAtEveryOperation(
       repairAfter_, nullptr,
-      [&](PowerCutFileSystem& disk) { return UndoLastMerge(where_, disk).outcome == UndoOutcome::Completed; },
+      [&](PowerCutFileSystem& disk) { return UndoLastMerge(EngineContext{where_, disk}).outcome == UndoOutcome::Completed; },
       [&](int, bool undone) {
         const Files now = Now();
         if (undone) {

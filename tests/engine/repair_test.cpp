@@ -109,16 +109,16 @@ TEST_F(RepairTest, ADryRunChangesNothingAndWritesNothing) {
 TEST_F(RepairTest, UndoTakesBackTheRepairAndOnlyIt) {
   const fs::path transit = temp_.path() / "quotes" / "08242000.txt";
   WriteFile(transit, testing::TransitRow("US", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n");
-  ASSERT_TRUE(RunUpdate(where_, transit.string(), "08242000", nullptr).ok());
+  ASSERT_TRUE(RunUpdate(EngineContext{where_}, transit.string(), "08242000", nullptr).ok());
   Files merged = Now();
   ASSERT_EQ(Repair().outcome, RepairOutcome::Done);
-  const UndoResult undone = UndoLastMerge(where_);
+  const UndoResult undone = UndoLastMerge(EngineContext{where_});
   ASSERT_EQ(undone.outcome, UndoOutcome::Completed) << undone.cause;
   EXPECT_TRUE(undone.repair);
   EXPECT_EQ(undone.transit, "ZB.txt, cl.txt");
   merged.erase("lastupd.und");
   EXPECT_EQ(Now(), merged);
-  EXPECT_EQ(UndoLastMerge(where_).outcome, UndoOutcome::NothingToUndo);
+  EXPECT_EQ(UndoLastMerge(EngineContext{where_}).outcome, UndoOutcome::NothingToUndo);
 }
 
 TEST_F(RepairTest, UndoIsRefusedWhenARepairedFileChangedSince) {
@@ -140,7 +140,7 @@ TEST_F(RepairTest, UndoIsRefusedWhenARepairedFileChangedSince) {
     ASSERT_EQ(Repair().outcome, RepairOutcome::Done);
     c.change();
     const Files changed = Now();
-    const UndoResult undone = UndoLastMerge(where_);
+    const UndoResult undone = UndoLastMerge(EngineContext{where_});
     EXPECT_EQ(undone.outcome, UndoOutcome::Changed);
     EXPECT_TRUE(undone.cause.starts_with(c.cause)) << undone.cause;
     EXPECT_EQ(Now(), changed);
@@ -165,7 +165,7 @@ TEST_F(RepairTest, StoppedAtEveryOperationThenRecoveredIsBeforeOrAfter) {
       Repair(stopping);
     } catch (const ProcessStopped&) {
     }
-    const Result<std::string> recovered = RecoverInterruptedRun(where_);
+    const Result<std::string> recovered = RecoverInterruptedRun(EngineContext{where_});
     ASSERT_TRUE(testing::Succeeds(recovered));
     EXPECT_EQ(Now(), k <= commit ? before_ : after);
     if (k <= commit && Now() == before_) {
@@ -181,7 +181,7 @@ TEST_F(RepairTest, AnInterruptedRepairIsRolledBackAndSaysSo) {
   FaultyFileSystem stopping = FaultyFileSystem::StopAt(Op::SyncFolder, where_.DataFolder());
   EXPECT_THROW(Repair(stopping), ProcessStopped);
   EXPECT_NE(Now(), before_);
-  const Result<std::string> notice = RecoverInterruptedRun(where_);
+  const Result<std::string> notice = RecoverInterruptedRun(EngineContext{where_});
   ASSERT_TRUE(testing::Succeeds(notice));
   EXPECT_EQ(*notice, "rolled back an interrupted repair of ZB.txt, cl.txt: repair it again");
   EXPECT_EQ(Now(), before_);
@@ -256,7 +256,7 @@ TEST_F(RepairTest, ALinkInsideTheDataFolderStaysALink) {
   ASSERT_EQ(Repair().outcome, RepairOutcome::Done);
   EXPECT_TRUE(fs::is_symlink(zb));
   EXPECT_EQ(ReadFile(kept), testing::RepairedZb());
-  ASSERT_EQ(UndoLastMerge(where_).outcome, UndoOutcome::Completed);
+  ASSERT_EQ(UndoLastMerge(EngineContext{where_}).outcome, UndoOutcome::Completed);
   EXPECT_EQ(Now(), planted);
 }
 #endif
