@@ -124,11 +124,22 @@ HistoryChecker::HistoryChecker(std::string_view name, std::string_view bytes, co
 
 HistoryCheck HistoryChecker::Run() {
   // The bytes are at hand already: each line is looked at where it stands,
-  // ended as LineReader ends lines, and none is too long to look at.
-  for (std::size_t offset = 0; offset < bytes_.size();) {
-    const std::size_t end = LineEndAt(offset);
-    CheckLine(LineRef{offset, end - offset, ++result_.lines});
-    offset = end + LineEndSize(bytes_, end);
+  // ended as LineReader ends lines, and none is too long to look at. A line
+  // of the form the merge writes is read and ended in one pass.
+  const char* const begin = bytes_.data();
+  const char* const end = begin + bytes_.size();
+  for (const char* at = begin; at != end;) {
+    const std::size_t offset = static_cast<std::size_t>(at - begin);
+    const char* lineEnd = ReadPlainLine(at, end, record_);
+    if (lineEnd != nullptr) {
+      const LineRef line{offset, static_cast<std::size_t>(lineEnd - at), ++result_.lines};
+      lastLineDate_ = record_.dateText;
+      CheckRecord(record_, line);
+    } else {
+      lineEnd = begin + LineEndAt(offset);
+      CheckLine(LineRef{offset, static_cast<std::size_t>(lineEnd - at), ++result_.lines});
+    }
+    at = lineEnd + LineEndSize(bytes_, static_cast<std::size_t>(lineEnd - begin));
     if (result_.findings.size() >= options_.mostFindings) break;
   }
   if (result_.findings.size() >= options_.mostFindings) {
