@@ -116,29 +116,43 @@ DigitRun DigitsOf(std::uint64_t bytes) {
   return {count, v};
 }
 
-// PlainNumber eight bytes at a time, for a number with at least
-// kWideRoom bytes after it; a whole or decimal part of eight digits or
-// more is left to PlainNumber.
-constexpr std::ptrdiff_t kWideRoom = 1 + 8 + 1 + 8;
-bool WidePlainNumber(const char*& at, const char* end, double& value) {
-  const char* from = at;
-  const bool negative = *from == '-';
-  from += negative;
-  const DigitRun whole = DigitsOf(EightBytes(from));
-  if (whole.count == 8) return PlainNumber(at, end, value);
-  from += whole.count;
+constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The byte after a number: a byte's value, or kNoByte at the end of the bytes.
+constexpr int kNoByte = -1;
+
+bool NarrowNumber(const char*& at, const char* end, double& value, int& next) {
+  if (!PlainNumber(at, end, value)) return false;
+  next = at == end ? kNoByte : static_cast<unsigned char>(*at);
+  return true;
+}
+
+// PlainNumber from sixteen bytes read at once, where they can be read: the
+// point, the decimals and the byte after the number are found in them, so
+// that no read waits for the one before. A minus, or a whole or decimal
+// part of eight digits or more, is left to PlainNumber.
+constexpr std::ptrdiff_t kWideRoom = 16;
+bool WideNumber(const char*& at, const char* end, double& value, int& next) {
+  const std::uint64_t low = EightBytes(at);
+  const std::uint64_t high = EightBytes(at + 8);
+  if ((low & 0xFF) == '-') return NarrowNumber(at, end, value, next);
+  const DigitRun whole = DigitsOf(low);
+  if (whole.count == 8) return NarrowNumber(at, end, value, next);
+  const auto shift = static_cast<unsigned>(8 * whole.count);
+  int after = static_cast<int>((low >> shift) & 0xFF);
   DigitRun fraction{0, 0};
-  if (*from == '.') {
-    fraction = DigitsOf(EightBytes(++from));
-    if (fraction.count == 8) return PlainNumber(at, end, value);
-    from += fraction.count;
-  } else if (whole.count == 0) {
-    return false;
+  std::size_t size = whole.count;
+  if (after == '.') {
+    const std::uint64_t rest = ((low >> shift) >> 8) | (high << (56 - shift));  // the eight bytes after the point
+    fraction = DigitsOf(rest);
+    if (fraction.count == 8) return NarrowNumber(at, end, value, next);
+    after = static_cast<int>((rest >> (8 * fraction.count)) & 0xFF);
+    size += 1 + fraction.count;
   }
   if (whole.count + fraction.count == 0) return false;
-  const auto scale = static_cast<std::uint64_t>(kPowersOfTen[fraction.count]);
-  value = PlainValue(whole.value * scale + fraction.value, fraction.count, negative);
-  at = from;
+  value = PlainValue(whole.value * kTens[fraction.count] + fraction.value, fraction.count, false);
+  at += size;
+  next = after;
   return true;
 }
 
@@ -150,13 +164,16 @@ const char* ReadPlainLine(const char* at, const char* end, HistoryRecord& out) {
   at += 11;
   for (std::size_t field = 0; field < HistoryRecord::kFieldCount; ++field) {
     const char* const start = at;
-    const bool read = end - at >= kWideRoom ? WidePlainNumber(at, end, out.values[field])
-                                            : PlainNumber(at, end, out.values[field]);
+    int next = kNoByte;
+    const bool read = end - at >= kWideRoom ? WideNumber(at, end, out.values[field], next)
+                                            : NarrowNumber(at, end, out.values[field], next);
     if (!read) return nullptr;
     out.texts[field] = std::string_view(start, static_cast<std::size_t>(at - start));
-    if (at == end) return field + 1 == HistoryRecord::kFieldCount ? at : nullptr;
-    const char next = *at++;
-    if (next != ',') return field + 1 == HistoryRecord::kFieldCount && (next == '\r' || next == '\n') ? at - 1 : nullptr;
+    if (next != ',') {
+      const bool lineEnd = next == '\r' || next == '\n' || next == kNoByte;
+      return field + 1 == HistoryRecord::kFieldCount && lineEnd ? at : nullptr;
+    }
+    ++at;
   }
   return nullptr;  // an eighth field
 }
