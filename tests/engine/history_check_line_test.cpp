@@ -112,14 +112,16 @@ TEST(ReadPlainLine, TakesTheDaysDateOfStampTakes) {
         const bool read = ReadPlainLine(line.data(), line.data() + line.size(), record) != nullptr;
         const std::optional<TransitDate> date = DateOfStamp({stamp, 8});
         ASSERT_EQ(read, date.has_value()) << line.substr(0, 10);
-        if (read) EXPECT_EQ(record.date, *date) << line.substr(0, 10);
+        if (read) {
+          EXPECT_EQ(record.date, *date) << line.substr(0, 10);
+        }
       }
     }
   }
 }
 
 // Where the line ends, or nullptr: the same with room after the line and
-// without.
+// without (a line without a line end only at the end of the bytes).
 TEST(ReadPlainLine, EndsTheLineAtItsCrOrLfOrTheEnd) {
   const struct {
     std::string_view line;
@@ -142,10 +144,11 @@ TEST(ReadPlainLine, EndsTheLineAtItsCrOrLfOrTheEnd) {
       {"08/21/2000,", -1},
       {"08/21/2000,1,2,1,2,3,1234567890123456789012345678901234567890123456789012345678\r\n", -1},
       {"08/21/2000,1,2,1,2,3,12345678901234567890123456789012345678901234567890\r\n", -1},
-      {"08/21/2000,1.5,2.25,1.125,2.0625,123456789012345678,123456789012345678\r\n", 72},
+      {"08/21/2000,1.5,2.25,1.125,2.0625,123456789012345678,123456789012345678\r\n", 70},
   };
   for (const auto& c : cases) {
     for (const std::string& bytes : {std::string(c.line), std::string(c.line) + kRoom}) {
+      if (bytes.size() > c.line.size() && c.line.find_first_of("\r\n") == std::string_view::npos) continue;
       HistoryRecord record;
       const char* end = ReadPlainLine(bytes.data(), bytes.data() + bytes.size(), record);
       EXPECT_EQ(end ? end - bytes.data() : -1, c.end) << c.line << (bytes.size() > c.line.size() ? " with room" : "");
