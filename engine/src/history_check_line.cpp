@@ -1,5 +1,6 @@
 #include "history_check_line.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -87,16 +88,18 @@ bool PlainNumber(const char*& at, const char* end, double& value) {
 
 // Eight bytes at `at`, the first in the lowest byte.
 std::uint64_t EightBytes(const char* at) {
+  char ordered[8];
+  std::memcpy(ordered, at, sizeof ordered);
+  if constexpr (std::endian::native == std::endian::big) std::reverse(ordered, ordered + sizeof ordered);
   std::uint64_t bytes;
-  std::memcpy(&bytes, at, sizeof bytes);
-  if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+  std::memcpy(&bytes, ordered, sizeof bytes);
   return bytes;
 }
 
-// How many of the eight bytes (first in the lowest) are digits from the
-// first on, and their value, eight at a time: a digit less each byte from
-// the first byte that is none. A carry only runs from a byte that is no
-// digit to the bytes after it, so the first such byte is always found.
+// How many of the eight bytes (first in the lowest) are digits before the
+// first that is none, and (for 1 to 7) the number they write, all eight at
+// once. A byte that is no digit gets its top bit set; a carry only runs from
+// such a byte into the bytes after it, so the first of them is always found.
 struct DigitRun {
   std::size_t count;
   std::uint64_t value;
