@@ -20,7 +20,7 @@ using varnick::HistoryRecord;
 
 // Where the line from the start of `bytes` ends, -1 when it is not of the
 // plain form.
-std::ptrdiff_t Read(const std::string& bytes, HistoryRecord& record) {
+std::ptrdiff_t Read(std::string_view bytes, HistoryRecord& record) {
   const char* end = varnick::ReadPlainLine(bytes.data(), bytes.data() + bytes.size(), record);
   return end ? end - bytes.data() : -1;
 }
@@ -33,15 +33,17 @@ bool Same(const HistoryRecord& a, const HistoryRecord& b) {
 // The date as the general reading reads it.
 std::optional<varnick::TransitDate> GeneralDate(std::string_view text) {
   if (text.size() != 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
-  const std::string stamp = std::string(text.substr(0, 2)) + std::string(text.substr(3, 2)) + std::string(text.substr(6));
+  const std::string stamp =
+      std::string(text.substr(0, 2)) + std::string(text.substr(3, 2)) + std::string(text.substr(6));
   return varnick::DateOfStamp(stamp);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string roomy = bytes + "\n" + std::string(80, '7');
+  // Read where the fuzzer put them, so that a read past their end is caught.
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string roomy = std::string(bytes) + "\n" + std::string(80, '7');
   HistoryRecord tight, wide;
   const std::ptrdiff_t tightEnd = Read(bytes, tight);
   const std::ptrdiff_t wideEnd = Read(roomy, wide);
