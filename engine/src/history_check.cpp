@@ -6,7 +6,9 @@
 #include "varnick/history_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "history_check_line.h"
 
@@ -43,6 +45,11 @@ int DecadeOf(double ratio) {
     if (ratio >= factor / kJumpTolerance && ratio <= factor * kJumpTolerance) return code;
   }
   return 0;
+}
+
+// A day as one number that orders days as TransitDate does.
+std::int64_t DayNumber(const TransitDate& date) {
+  return (static_cast<std::int64_t>(date.year) * 16 + date.month) * 32 + date.day;
 }
 
 bool IsBlank(std::string_view line) {
@@ -97,7 +104,8 @@ class HistoryChecker {
   std::string why_;
   std::vector<const TransitDay*> transitByDate_;
 
-  std::optional<TransitDate> lastDate_;  // of the record before
+  std::int64_t lastDay_ = std::numeric_limits<std::int64_t>::min();  // of the record before
+  std::int64_t lastMergedDay_;
   std::string_view lastDateText_;
   std::size_t lastDateLine_ = 0;
   std::string_view lastLineDate_;  // of the file's last line, when it is a record
@@ -106,6 +114,7 @@ class HistoryChecker {
   // record that the jump rule can use.
   std::vector<LineRef> block_;
   TransitDate blockDate_;
+  std::int64_t blockDay_ = 0;
   std::optional<DayClose> blockClose_;
   // The days before it, for the jump rule.
   std::optional<DayClose> before_;
@@ -115,7 +124,10 @@ class HistoryChecker {
 };
 
 HistoryChecker::HistoryChecker(std::string_view name, std::string_view bytes, const HistoryCheckOptions& options)
-    : name_(name), bytes_(bytes), options_(options) {
+    : name_(name),
+      bytes_(bytes),
+      options_(options),
+      lastMergedDay_(options.lastMerged ? DayNumber(*options.lastMerged) : std::numeric_limits<std::int64_t>::max()) {
   transitByDate_.reserve(options.transitDays.size());
   for (const TransitDay& day : options.transitDays) transitByDate_.push_back(&day);
   std::stable_sort(transitByDate_.begin(), transitByDate_.end(),
@@ -124,11 +136,22 @@ HistoryChecker::HistoryChecker(std::string_view name, std::string_view bytes, co
 
 HistoryCheck HistoryChecker::Run() {
   // The bytes are at hand already: each line is looked at where it stands,
-  // ended as LineReader ends lines, and none is too long to look at.
-  for (std::size_t offset = 0; offset < bytes_.size();) {
-    const std::size_t end = LineEndAt(offset);
-    CheckLine(LineRef{offset, end - offset, ++result_.lines});
-    offset = end + LineEndSize(bytes_, end);
+  // ended as LineReader ends lines, and none is too long to look at. A line
+  // of the form the merge writes is read and ended in one pass.
+  const char* const begin = bytes_.data();
+  const char* const end = begin + bytes_.size();
+  for (const char* at = begin; at != end;) {
+    const std::size_t offset = static_cast<std::size_t>(at - begin);
+    const char* lineEnd = ReadPlainLine(at, end, record_);
+    if (lineEnd != nullptr) {
+      const LineRef line{offset, static_cast<std::size_t>(lineEnd - at), ++result_.lines};
+      lastLineDate_ = record_.dateText;
+      CheckRecord(record_, line);
+    } else {
+      lineEnd = begin + LineEndAt(offset);
+      CheckLine(LineRef{offset, static_cast<std::size_t>(lineEnd - at), ++result_.lines});
+    }
+    at = lineEnd == end ? end : lineEnd + (*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n' ? 2 : 1);
     if (result_.findings.size() >= options_.mostFindings) break;
   }
   if (result_.findings.size() >= options_.mostFindings) {
@@ -174,16 +197,17 @@ void HistoryChecker::CheckLine(const LineRef& line) {
 }
 
 void HistoryChecker::CheckRecord(const HistoryRecord& record, const LineRef& line) {
-  if (block_.empty() || !(record.date == blockDate_)) {
+  const std::int64_t day = DayNumber(record.date);
+  if (block_.empty() || day != blockDay_) {
     FinishBlock();
     StartBlock(record, line);
   }
-  if (lastDate_ && record.date < *lastDate_) {
+  if (day < lastDay_) {
     Add(line.number, record.dateText, FindingKind::OutOfOrder,
         std::string(record.dateText) + " after " + std::string(lastDateText_) + " (line " +
             std::to_string(lastDateLine_) + ")");
   }
-  lastDate_ = record.date;
+  lastDay_ = day;
   lastDateText_ = record.dateText;
   lastDateLine_ = line.number;
   block_.push_back(line);
@@ -197,8 +221,9 @@ void HistoryChecker::CheckRecord(const HistoryRecord& record, const LineRef& lin
 
 void HistoryChecker::StartBlock(const HistoryRecord& record, const LineRef& line) {
   blockDate_ = record.date;
+  blockDay_ = DayNumber(record.date);
   blockClose_.reset();
-  if (options_.lastMerged && record.date > *options_.lastMerged) {
+  if (blockDay_ > lastMergedDay_) {
     Add(line.number, record.dateText, FindingKind::AfterLastMerged,
         std::string(record.dateText) + " is after the last merged day, " + DateText(*options_.lastMerged));
   }
@@ -209,6 +234,10 @@ void HistoryChecker::StartBlock(const HistoryRecord& record, const LineRef& line
 // with other days.
 bool HistoryChecker::CheckPrices(const HistoryRecord& record, std::size_t number) {
   const auto price = [&](int field) { return record.values[static_cast<std::size_t>(field)]; };
+  // Nearly every line: four positive prices, open and close within low..high.
+  const double low = price(HistoryRecord::kLow), high = price(HistoryRecord::kHigh);
+  const double open = price(HistoryRecord::kOpen), close = price(HistoryRecord::kClose);
+  if (low > 0 && high >= low && open >= low && open <= high && close >= low && close <= high) return true;
   const auto named = [&](int field) {
     const auto f = static_cast<HistoryRecord::Field>(field);
     return std::string(FieldName(f)) + " " + std::string(record.texts[static_cast<std::size_t>(f)]);
@@ -244,6 +273,7 @@ void HistoryChecker::CheckCounts(const HistoryRecord& record, std::size_t number
   constexpr std::pair<HistoryRecord::Field, FindingKind> kCounts[] = {
       {HistoryRecord::kVolume, FindingKind::NegativeVolume},
       {HistoryRecord::kOpenInterest, FindingKind::NegativeOpenInterest}};
+  if (record.values[HistoryRecord::kVolume] >= 0 && record.values[HistoryRecord::kOpenInterest] >= 0) return;
   for (const auto& [field, kind] : kCounts) {
     if (record.values[field] < 0) {
       Add(number, record.dateText, kind,
@@ -365,6 +395,7 @@ void HistoryChecker::CheckMissedDays() {
 }
 
 const TransitDay* HistoryChecker::TransitDayOf(const TransitDate& date) const {
+  if (transitByDate_.empty()) return nullptr;
   const auto found = std::lower_bound(transitByDate_.begin(), transitByDate_.end(), date,
                                       [](const TransitDay* day, const TransitDate& d) { return day->date < d; });
   return found != transitByDate_.end() && (*found)->date == date ? *found : nullptr;

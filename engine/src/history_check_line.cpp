@@ -1,5 +1,8 @@
 #include "history_check_line.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -30,56 +33,153 @@ std::size_t CountFields(std::string_view line) {
   return fields;
 }
 
-// A number of the plain form the merge writes: an optional minus, digits,
-// an optional point and digits, ending at `end` or a comma. Moves `at`
-// past it. False for anything else (blanks, very long numbers), which the
+constexpr bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// mm/dd/yyyy at `at` (ten bytes there), a day that exists, read in place:
+// the same days DateOfStamp takes.
+bool PlainDate(const char* at, TransitDate& date) {
+  static constexpr int kDigitAt[] = {0, 1, 3, 4, 6, 7, 8, 9};
+  bool digits = at[2] == '/' && at[5] == '/';
+  for (const int i : kDigitAt) digits &= IsDigit(at[i]);
+  if (!digits) return false;
+  const auto two = [at](int i) { return (at[i] - '0') * 10 + (at[i + 1] - '0'); };
+  date = {two(6) * 100 + two(8), two(0), two(3)};
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (date.year == 0 || date.month < 1 || date.month > 12 || date.day < 1) return false;
+  return date.day <= kDays[date.month - 1] || (date.month == 2 && date.day == 29 && IsLeapYear(date.year));
+}
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+// The value of a plain number: its digits as a whole number, divided by the
+// power of ten of its decimals. The same for every line, whichever way its
+// digits were read.
+double PlainValue(std::uint64_t digits, std::size_t decimals, bool negative) {
+  double value = static_cast<double>(digits);
+  if (decimals != 0) value /= kPowersOfTen[decimals];
+  return negative ? -value : value;
+}
+
+// A number of the plain form the merge writes, from `at`: an optional
+// minus, digits, an optional point and digits, 1 to 18 digits in all. Moves
+// `at` past it; false for anything else (a blank, more digits), which the
 // general reading decides.
 bool PlainNumber(const char*& at, const char* end, double& value) {
-  constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
-                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-  const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
   const bool negative = at != end && *at == '-';
   if (negative) ++at;
   std::uint64_t digits = 0;  // wraps past 18 digits, which are refused below
   const char* const first = at;
-  for (; at != end && digit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+  for (; at != end && IsDigit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
   std::size_t decimals = 0;
   std::size_t count = static_cast<std::size_t>(at - first);
   if (at != end && *at == '.') {
     const char* const point = ++at;
-    for (; at != end && digit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+    for (; at != end && IsDigit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
     decimals = static_cast<std::size_t>(at - point);
     count += decimals;
   }
-  if (count == 0 || count > 18 || (at != end && *at != ',')) return false;
-  value = static_cast<double>(digits) / kPowersOfTen[decimals];
-  if (negative) value = -value;
+  if (count == 0 || count > 18) return false;
+  value = PlainValue(digits, decimals, negative);
   return true;
 }
 
-// The line as the merge writes it, read in one pass; false for anything
-// else, which the general reading decides (and says why).
-bool ParsePlainLine(std::string_view line, HistoryRecord& out) {
-  if (line.size() < 11 || line[10] != ',') return false;
-  out.dateText = line.substr(0, 10);
-  const std::optional<TransitDate> date = ParseDate(out.dateText);
-  if (!date) return false;
-  out.date = *date;
-  const char* at = line.data() + 11;
-  const char* const end = line.data() + line.size();
-  for (std::size_t field = 0; field < HistoryRecord::kFieldCount; ++field) {
-    if (field != 0) {
-      if (at == end || *at != ',') return false;
-      ++at;
-    }
-    const char* start = at;
-    if (!PlainNumber(at, end, out.values[field])) return false;
-    out.texts[field] = std::string_view(start, static_cast<std::size_t>(at - start));
+// Eight bytes at `at`, the first in the lowest byte.
+std::uint64_t EightBytes(const char* at) {
+  char ordered[8];
+  std::memcpy(ordered, at, sizeof ordered);
+  if constexpr (std::endian::native == std::endian::big) std::reverse(ordered, ordered + sizeof ordered);
+  std::uint64_t bytes;
+  std::memcpy(&bytes, ordered, sizeof bytes);
+  return bytes;
+}
+
+// How many of the eight bytes (first in the lowest) are digits before the
+// first that is none, and (for 1 to 7) the number they write, all eight at
+// once. A byte that is no digit gets its top bit set; a carry only runs from
+// such a byte into the bytes after it, so the first of them is always found.
+struct DigitRun {
+  std::size_t count;
+  std::uint64_t value;
+};
+DigitRun DigitsOf(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t values = bytes ^ (kOnes * '0');  // a digit's byte is now 0 to 9
+  const std::uint64_t others = ((values + kOnes * 0x76) | values) & (kOnes * 0x80);
+  const auto count = static_cast<std::size_t>(std::countr_zero(others) / 8);
+  if (count == 0 || count == 8) return {count, 0};
+  // The digits moved to the top, so that the bytes before them are leading
+  // zeros; then pairs, fours and the eight added up at once.
+  std::uint64_t v = values << (64 - 8 * count);
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+  return {count, v};
+}
+
+constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The byte after a number: a byte's value, or kNoByte at the end of the bytes.
+constexpr int kNoByte = -1;
+
+bool NarrowNumber(const char*& at, const char* end, double& value, int& next) {
+  if (!PlainNumber(at, end, value)) return false;
+  next = at == end ? kNoByte : static_cast<unsigned char>(*at);
+  return true;
+}
+
+// PlainNumber from sixteen bytes read at once, where they can be read: the
+// point, the decimals and the byte after the number are found in them, so
+// that no read waits for the one before. A minus, or a whole or decimal
+// part of eight digits or more, is left to PlainNumber.
+constexpr std::ptrdiff_t kWideRoom = 16;
+bool WideNumber(const char*& at, const char* end, double& value, int& next) {
+  const std::uint64_t low = EightBytes(at);
+  const std::uint64_t high = EightBytes(at + 8);
+  if ((low & 0xFF) == '-') return NarrowNumber(at, end, value, next);
+  const DigitRun whole = DigitsOf(low);
+  if (whole.count == 8) return NarrowNumber(at, end, value, next);
+  const auto shift = static_cast<unsigned>(8 * whole.count);
+  int after = static_cast<int>((low >> shift) & 0xFF);
+  DigitRun fraction{0, 0};
+  std::size_t size = whole.count;
+  if (after == '.') {
+    const std::uint64_t rest = ((low >> shift) >> 8) | (high << (56 - shift));  // the eight bytes after the point
+    fraction = DigitsOf(rest);
+    if (fraction.count == 8) return NarrowNumber(at, end, value, next);
+    after = static_cast<int>((rest >> (8 * fraction.count)) & 0xFF);
+    size += 1 + fraction.count;
   }
-  return at == end;
+  if (whole.count + fraction.count == 0) return false;
+  value = PlainValue(whole.value * kTens[fraction.count] + fraction.value, fraction.count, false);
+  at += size;
+  next = after;
+  return true;
 }
 
 }  // namespace
+
+const char* ReadPlainLine(const char* at, const char* end, HistoryRecord& out) {
+  if (end - at < 11 || at[10] != ',' || !PlainDate(at, out.date)) return nullptr;
+  out.dateText = std::string_view(at, 10);
+  at += 11;
+  for (std::size_t field = 0; field < HistoryRecord::kFieldCount; ++field) {
+    const char* const start = at;
+    int next = kNoByte;
+    const bool read = end - at >= kWideRoom ? WideNumber(at, end, out.values[field], next)
+                                            : NarrowNumber(at, end, out.values[field], next);
+    if (!read) return nullptr;
+    out.texts[field] = std::string_view(start, static_cast<std::size_t>(at - start));
+    if (next != ',') {
+      const bool lineEnd = next == '\r' || next == '\n' || next == kNoByte;
+      return field + 1 == HistoryRecord::kFieldCount && lineEnd ? at : nullptr;
+    }
+    ++at;
+  }
+  return nullptr;  // an eighth field
+}
 
 std::string_view FieldName(HistoryRecord::Field field) {
   constexpr std::string_view kNames[] = {"open", "high", "low", "close", "volume", "open interest"};
@@ -113,7 +213,8 @@ std::string DateText(const TransitDate& date) {
 }
 
 bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& why) {
-  if (ParsePlainLine(line, out)) return true;
+  const char* const end = line.data() + line.size();
+  if (ReadPlainLine(line.data(), end, out) == end) return true;
   const std::size_t count = CountFields(line);
   if (count != kFieldsPerLine) {
     why = std::to_string(kFieldsPerLine) + " fields expected, found " + std::to_string(count);

@@ -22,6 +22,13 @@ struct HistoryRecord {
 // The name of a value field as the findings call it ("open interest").
 std::string_view FieldName(HistoryRecord::Field field);
 
+// Reads the line from `at` when it has the form the merge writes (up to a
+// CR, an LF or `end`), in one pass and without allocating; returns where it
+// ends (its CR or LF, or `end`), or nullptr for a line of any other form,
+// which ParseHistoryLine decides. The values are those ParseHistoryLine
+// gives the line.
+const char* ReadPlainLine(const char* at, const char* end, HistoryRecord& out);
+
 // Fills `out` from `line` (without its line end); otherwise says in `why`
 // what keeps it from being a record. Allocates nothing for a record.
 bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& why);

@@ -64,6 +64,25 @@ TEST_F(DataFileTest, ReadsAFileOrSaysWhyNot) {
   EXPECT_EQ(testing::CauseOf(Read("CL.txt")), "cannot read " + Data("CL.txt") + ": No such file or directory");
 }
 
+// One buffer for every file read: each read leaves exactly that file's
+// bytes, whatever the buffer held before, and nothing after a failure.
+TEST_F(DataFileTest, ReadsEachFileIntoTheSameBuffer) {
+  const std::string big(200000, '7'), small = "08/21/2000,1,2,1,2,3,4\r\n";
+  WriteFile(where_.DataFolder() / "BIG.txt", big);
+  WriteFile(where_.DataFolder() / "SMALL.txt", small);
+  WriteFile(where_.DataFolder() / "EMPTY.txt", "");
+  Session session(RealFileSystem());
+  ASSERT_TRUE(session.Open(where_).ok());
+  std::string bytes = "left from before";
+  for (const auto& [name, expected] : {std::pair{"SMALL.txt", small}, {"BIG.txt", big}, {"SMALL.txt", small},
+                                       {"EMPTY.txt", std::string()}, {"BIG.txt", big}}) {
+    ASSERT_TRUE(ReadDataFile(session, name, bytes).ok()) << name;
+    EXPECT_EQ(bytes, expected) << name;
+  }
+  EXPECT_FALSE(ReadDataFile(session, "CL.txt", bytes).ok());
+  EXPECT_EQ(bytes, "");
+}
+
 TEST_F(DataFileTest, RefusesAFileLargerThanAnyHistory) {
   WriteFile(where_.DataFolder() / "ZB.txt", "");
   fs::resize_file(where_.DataFolder() / "ZB.txt", kMostDataFileBytes + 1);  // sparse: nothing written
