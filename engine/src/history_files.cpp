@@ -14,41 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace varnick {
-namespace {
-
-// The rest of the open file, read straight into `bytes` (not through a
-// buffer of its own and then copied), but as OpenFile::ReadAll never much
-// more than the `size` it had. The room `bytes` had is used as it is: a
-// check of many files neither allocates nor clears for each.
-std::error_code ReadToEnd(FileSystem& fs, FileHandle file, std::uint64_t size, std::string& bytes) {
-  const std::uint64_t limit = size + 64 * 1024;
-  std::size_t got = 0;
-  bytes.resize(static_cast<std::size_t>(size) + 1);  // the byte more finds the end in one read
-  for (;;) {
-    if (got == bytes.size()) bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(2 * got, limit + 1)));
-    std::size_t read = 0;
-    if (std::error_code error = fs.Read(file, bytes.data() + got, bytes.size() - got, read)) return error;
-    if (read == 0) break;
-    got += read;
-    if (got > limit) return make_error_code(FileError::GrewWhileRead);
-  }
-  bytes.resize(got);
-  return {};
-}
-
-// ReadWholeFileIn for a data file, into the room `bytes` has.
-std::error_code ReadWholeDataFile(FileSystem& fs, FileHandle folder, std::string_view name, std::string& bytes) {
-  OpenFile file(fs);
-  if (std::error_code error = fs.OpenReadIn(folder, name, Links::Beneath, file.handle)) return error;
-  std::uint64_t size = 0;
-  if (std::error_code error = file.Size(size)) return error;
-  if (size > kMostDataFileBytes) return make_error_code(FileError::TooLarge);
-  if (std::error_code error = ReadToEnd(fs, file.handle, size, bytes)) return error;
-  return file.Close();
-}
-
-}  // namespace
-
 Result<std::string, SymbolFileFailure> ReadSymbolText(Session& session) {
   const fs::path& path = session.places.symbolFile;
   const auto failed = [&](Failure failure) { return SymbolFileFailure{false, std::move(failure.cause)}; };
@@ -148,7 +113,7 @@ Status ReadDataFile(Session& session, std::string_view name, std::string& bytes)
     bytes.clear();
     return Cannot("read", path, std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  const std::error_code error = ReadWholeDataFile(session.fs, session.data, name, bytes);
+  const std::error_code error = ReadWholeFileIn(session.fs, session.data, name, Links::Beneath, bytes, kMostDataFileBytes);
   if (error) bytes.clear();
   if (error == FileError::TooLarge) {
     return Cannot("read", path, "it is larger than " + std::to_string(kMostDataFileBytes >> 20) +

@@ -2,6 +2,7 @@
 // out of an operation closes what it opened.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <system_error>
@@ -46,16 +47,30 @@ class OpenFile {
     if (std::error_code error = Size(size)) return error;
     return ReadAll(out, size);
   }
+  // The bytes go straight into `out`, after what it holds, using the room
+  // it has: a reader of many files neither allocates nor copies for each.
   std::error_code ReadAll(std::string& out, std::uint64_t size) {
-    char buffer[64 * 1024];
-    const std::uint64_t limit = out.size() + size + sizeof buffer;
+    constexpr std::uint64_t kSlack = 64 * 1024;
+    constexpr std::uint64_t kFirstRoom = 64 * 1024 * 1024;  // a size may lie (a sparse file, a device)
+    const std::size_t start = out.size();
+    const std::uint64_t limit = size + kSlack;
+    std::uint64_t got = 0;
+    // The byte more finds the end in one read.
+    out.resize(start + static_cast<std::size_t>(std::min(size, kFirstRoom) + 1));
+    std::error_code error;
     for (;;) {
-      std::size_t got = 0;
-      if (std::error_code error = fs_->Read(handle, buffer, sizeof buffer, got)) return error;
-      if (got == 0) return {};
-      out.append(buffer, got);
-      if (out.size() > limit) return make_error_code(FileError::GrewWhileRead);
+      if (start + got == out.size()) out.resize(start + static_cast<std::size_t>(std::min(2 * got, limit + 1)));
+      std::size_t read = 0;
+      if ((error = fs_->Read(handle, out.data() + start + got, out.size() - start - got, read))) break;
+      if (read == 0) break;
+      got += read;
+      if (got > limit) {
+        error = make_error_code(FileError::GrewWhileRead);
+        break;
+      }
     }
+    out.resize(start + static_cast<std::size_t>(got));
+    return error;
   }
 
   FileHandle handle = kNoFile;
