@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "convert_record.h"
+#include "text_lines.h"
 
 namespace varnick {
 namespace {
@@ -195,6 +196,20 @@ std::size_t LineEndSize(std::string_view bytes, std::size_t at) {
   if (at >= bytes.size()) return 0;
   if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
   return bytes[at] == '\n' ? 1 : 0;
+}
+
+std::vector<HistoryLine> SplitHistoryLines(std::string_view bytes) {
+  std::vector<HistoryLine> lines;
+  LineReader reader(MemorySource(bytes), 64 * 1024, std::max(kMaxLineLength, bytes.size()));
+  std::string_view text;
+  std::size_t offset = 0;
+  while (reader.Next(text)) {
+    const std::size_t end = offset + text.size();
+    const std::size_t endSize = LineEndSize(bytes, end);
+    lines.push_back({bytes.substr(offset, text.size()), bytes.substr(end, endSize)});
+    offset = end + endSize;
+  }
+  return lines;
 }
 
 std::string DateText(const TransitDate& date) {

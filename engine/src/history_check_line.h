@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "varnick/day_order.h"
 
@@ -38,6 +39,16 @@ std::string Excerpt(std::string_view text, std::size_t most = 40);
 
 // The size of the line end (CR LF, CR, LF) at `at`, 0 when there is none.
 std::size_t LineEndSize(std::string_view bytes, std::size_t at);
+
+// A line of a data file as it stands: its text and its line end (empty for
+// a last line without one).
+struct HistoryLine {
+  std::string_view text;
+  std::string_view end;
+};
+// The lines of a data file, numbered (from 1, by place) as the checker
+// numbers them.
+std::vector<HistoryLine> SplitHistoryLines(std::string_view bytes);
 
 // mm/dd/yyyy.
 std::string DateText(const TransitDate& date);

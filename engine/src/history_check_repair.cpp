@@ -13,24 +13,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-struct Line {
-  std::string_view text;
-  std::string_view end;  // as it stands; empty for a last line without one
-};
-
-std::vector<Line> SplitLines(std::string_view bytes) {
-  std::vector<Line> lines;
-  LineReader reader(MemorySource(bytes), 64 * 1024, std::max(kMaxLineLength, bytes.size()));
-  std::string_view text;
-  std::size_t offset = 0;
-  while (reader.Next(text)) {
-    const std::size_t end = offset + text.size();
-    const std::size_t endSize = LineEndSize(bytes, end);
-    lines.push_back({bytes.substr(offset, text.size()), bytes.substr(end, endSize)});
-    offset = end + endSize;
-  }
-  return lines;
-}
 
 // Which lines (from 1) the findings drop: blank lines and a day's repeats.
 std::vector<bool> DroppedLines(std::size_t count, std::span<const Finding> findings, RepairPlan& plan) {
@@ -50,7 +32,7 @@ std::vector<bool> DroppedLines(std::size_t count, std::span<const Finding> findi
 // The kept lines in date order, stable: a line that is no record keeps its
 // place after the record before it.
 void PutInDateOrder(std::vector<std::pair<TransitDate, std::size_t>>& order,
-                    const std::vector<Line>& lines) {
+                    const std::vector<HistoryLine>& lines) {
   HistoryRecord record;
   std::string why;
   TransitDate current{};
@@ -65,7 +47,7 @@ void PutInDateOrder(std::vector<std::pair<TransitDate, std::size_t>>& order,
 
 RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings) {
   RepairPlan plan;
-  const std::vector<Line> lines = SplitLines(bytes);
+  const std::vector<HistoryLine> lines = SplitHistoryLines(bytes);
   const std::vector<bool> dropped = DroppedLines(lines.size(), findings, plan);
   std::vector<std::pair<TransitDate, std::size_t>> order;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -82,7 +64,7 @@ RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings)
   plan.bytes.reserve(bytes.size() + kLineEnd.size());
   const bool endLast = any(FindingKind::NoFinalLineEnd);
   for (std::size_t at = 0; at < order.size(); ++at) {
-    const Line& line = lines[order[at].second];
+    const HistoryLine& line = lines[order[at].second];
     plan.bytes += line.text;
     plan.bytes += line.end;
     if (line.end.empty() && (at + 1 < order.size() || endLast)) {  // the last line, moved or to be ended

@@ -15,25 +15,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-struct Line {
-  std::string_view text;
-  std::string_view end;  // empty for a last line without one
-};
-
-// Lines as the checker numbers them.
-std::vector<Line> SplitLines(std::string_view bytes) {
-  std::vector<Line> lines;
-  LineReader reader(MemorySource(bytes), 64 * 1024, std::max(kMaxLineLength, bytes.size()));
-  std::string_view text;
-  std::size_t offset = 0;
-  while (reader.Next(text)) {
-    const std::size_t end = offset + text.size();
-    const std::size_t endSize = LineEndSize(bytes, end);
-    lines.push_back({bytes.substr(offset, text.size()), bytes.substr(end, endSize)});
-    offset = end + endSize;
-  }
-  return lines;
-}
 
 void AppendDay(std::string& out, const TransitDay& day) {
   for (const std::string& line : day.lines) {
@@ -87,8 +68,8 @@ std::string InsertDays(std::string_view bytes, std::span<const TransitDay* const
   auto next = sorted.begin();
   HistoryRecord record;
   std::string why;
-  const std::vector<Line> lines = SplitLines(bytes);
-  for (const Line& line : lines) {
+  const std::vector<HistoryLine> lines = SplitHistoryLines(bytes);
+  for (const HistoryLine& line : lines) {
     if (ParseHistoryLine(line.text, record, why)) {
       for (; next != sorted.end() && (*next)->date < record.date; ++next) AppendDay(out, **next);
     }
