@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "write_file.h"
+
 #include "market_day.h"
 
 namespace fs = std::filesystem;
@@ -34,14 +36,6 @@ constexpr std::string_view kUsage =
     "  --hot N        N listed symbols carry most rows: the other symbols get one\n"
     "                 row each while the rest last (default 0: rows spread evenly)\n"
     "  --hot-share P  the percentage of rows the hot symbols carry (default 90)\n";
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 int Count(std::string_view text) {
   std::size_t used = 0;

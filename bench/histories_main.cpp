@@ -17,17 +17,11 @@
 #include <string>
 #include <string_view>
 
+#include "write_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
 
 // Day `n` after 1 January 1990 as month, day and year.
 struct Date {
