@@ -159,7 +159,7 @@ static CatchUpResult CatchUpIn(const Locations& where, const fs::path& folder, c
   CatchUpResult result;
   Session session(fs);
   if (Status opened = session.Open(where); !opened) {
-    result.failure = UpdateResult{Outcome::Failed, opened.error().cause, {}, {}, {}};
+    result.failure = UpdateResult{Outcome::Failed, opened.error().cause, {}, {}, {}, {}};
     return result;
   }
   result.notice = session.notice;
@@ -189,7 +189,7 @@ CatchUpResult CatchUp(const Locations& where, const fs::path& folder, const Catc
   } catch (const std::bad_alloc&) {
     // Each merge is complete or rolled back by now, or by the next start.
     CatchUpResult result;
-    result.failure = UpdateResult{Outcome::Failed, "there is not enough memory for this catch-up", {}, {}, {}};
+    result.failure = UpdateResult{Outcome::Failed, "there is not enough memory for this catch-up", {}, {}, {}, {}};
     return result;
   }
 }
