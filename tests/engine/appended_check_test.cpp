@@ -42,6 +42,8 @@ std::vector<Case> Cases() {
       {"a new contract a tenth of the old", kFri + kMon, true, {"08/22/2000,10.5,10.6,10.4,10.55,1,1\r\n"}, {}},
       {"the line before lacks its line end", kFri.substr(0, kFri.size() - 2), true, {"\r\n", kMon}, {}},
       {"a cut first line is left out", kFri.substr(20) + kFri, false, {kMon}, {}},
+      // The end of a long line, which would be a record of a later day.
+      {"a cut line that looks like a record", kTue, false, {kMon}, {}},
       {"what is wrong before is not reported", "08/17/2000,0,2,1,1,1,1\r\n\r\n" + kFri, true, {kMon}, {}},
       {"a day earlier than the last",
        kTue,
@@ -181,6 +183,8 @@ TEST(FindingsBriefTest, CountsThenOneLineEachAtMostAFew) {
             "\\x1b[2J 08/21/2000 open at zero\n"
             "US 08/21/2000 out of order\n"
             "and 2 more");
+  EXPECT_EQ(FindingsBrief(std::span(several).first(3), 2),
+            "2 errors, 1 warning\nCL 08/21/2000 merged twice\nZB 08/21/2000 close outside high..low\nand 1 more");
   EXPECT_EQ(FindingsBrief(std::span(several).first(2), 2),
             "1 error, 1 warning\nCL 08/21/2000 merged twice\nZB 08/21/2000 close outside high..low");
 }
