@@ -1,6 +1,8 @@
 #include "varnick/findings_brief.h"
 
+#include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "ascii_case.h"
 #include "varnick/engine.h"
@@ -78,9 +80,14 @@ std::string FindingsBrief(std::span<const Finding> findings, std::size_t mostLin
   if (findings.empty()) return {};
   const std::string counts = CountsText(findings);
   if (findings.size() == 1) return counts + ": " + FindingHeadline(findings.front());
+  // Errors first: they are what the few lines are for.
+  std::vector<const Finding*> ordered;
+  for (const Finding& finding : findings) ordered.push_back(&finding);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const Finding* a, const Finding* b) { return a->severity < b->severity; });
   std::string text = counts;
   const std::size_t shown = findings.size() <= mostLines ? findings.size() : mostLines;
-  for (std::size_t i = 0; i < shown; ++i) text += "\n" + FindingHeadline(findings[i]);
+  for (std::size_t i = 0; i < shown; ++i) text += "\n" + FindingHeadline(*ordered[i]);
   if (shown < findings.size()) text += "\nand " + std::to_string(findings.size() - shown) + " more";
   return text;
 }

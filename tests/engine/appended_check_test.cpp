@@ -179,12 +179,12 @@ TEST(FindingsBriefTest, CountsThenOneLineEachAtMostAFew) {
   EXPECT_EQ(FindingsBrief(several),
             "5 errors, 1 warning\n"
             "CL 08/21/2000 merged twice\n"
-            "ZB 08/21/2000 close outside high..low\n"
             "\\x1b[2J 08/21/2000 open at zero\n"
             "US 08/21/2000 out of order\n"
+            "ED 08/21/2000 high below low\n"
             "and 2 more");
   EXPECT_EQ(FindingsBrief(std::span(several).first(3), 2),
-            "2 errors, 1 warning\nCL 08/21/2000 merged twice\nZB 08/21/2000 close outside high..low\nand 1 more");
+            "2 errors, 1 warning\nCL 08/21/2000 merged twice\n\\x1b[2J 08/21/2000 open at zero\nand 1 more");
   EXPECT_EQ(FindingsBrief(std::span(several).first(2), 2),
             "1 error, 1 warning\nCL 08/21/2000 merged twice\nZB 08/21/2000 close outside high..low");
 }

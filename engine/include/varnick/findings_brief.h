@@ -17,7 +17,8 @@ std::string FindingHeadline(const Finding& finding);
 
 // "1 warning: ZB 08/21/2000 close outside high..low" for one finding; for
 // several, the counts ("2 errors, 1 warning") on a line of their own, then
-// one line per finding, at most `mostLines` of them and then "and 3 more".
+// one line per finding, errors first, at most `mostLines` of them and then
+// "and 3 more".
 // Empty without findings. No line end at the end.
 std::string FindingsBrief(std::span<const Finding> findings, std::size_t mostLines = 4);
 
