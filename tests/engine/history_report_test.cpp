@@ -121,7 +121,7 @@ TEST_F(HistoryReportTest, LoadsNothingFromElsewhere) {
 TEST(HistoryReportPageTest, HostileNamesAndDetailsAreText) {
   const std::string name = "Datafile/<img src=x onerror=alert(1)>\x1b.txt";
   const std::vector<Finding> findings = {
-      {name, 1, "08/21/2000", Severity::Error, FindingKind::NotARecord, "</td></tr></table><script>x</script>"}};
+      {name, 7, "08/21/2000", Severity::Error, FindingKind::NotARecord, "</td></tr></table><script>x</script>"}};
   const std::vector<ChartedFile> charts = {{name, HistoryDaysOf("08/21/2000,1,2,0.5,1.5,1,1\r\n")}};
   const std::string page = HistoryReportPage(findings, charts, "summary <b>");
   EXPECT_EQ(page.find("<img"), std::string::npos);
@@ -130,7 +130,7 @@ TEST(HistoryReportPageTest, HostileNamesAndDetailsAreText) {
   EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;\\x1b.txt"), std::string::npos);
   EXPECT_NE(page.find("&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
   EXPECT_EQ(Count(page, "<svg"), 1u);
-  EXPECT_EQ(MarkedLines(page), std::vector<std::string>{"1"});  // by its line
+  EXPECT_EQ(MarkedLines(page), std::vector<std::string>{"1"});  // line 7 is no day: by its date
 }
 
 }  // namespace
