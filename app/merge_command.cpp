@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "check_command.h"
 #include "merge_help.h"
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
@@ -37,6 +38,9 @@ struct Options {
   bool again = false;
   bool quiet = false;
   bool undo = false;
+  bool check = false;
+  std::string transitFolder;  // --check --transit
+  std::string format = "text";
 };
 
 // Standard output, remembering the first write that failed. Its lines, like
@@ -63,6 +67,8 @@ class Output {
     return failed_ == 0;
   }
   bool failed() const { return failed_ != 0; }
+  // For writers of their own; Finish sees what failed.
+  std::ostream& stream() { return stream_; }
   int error() const { return failed_; }
 
  private:
@@ -132,6 +138,7 @@ class MergeCommand {
   }
 
   std::optional<int> Parse(std::span<const std::string> arguments);
+  std::optional<int> CheckCheckOptions(const CLI::App& app);
   std::optional<int> ParseWithCli(std::span<const std::string> arguments, CLI::App& app);
   std::optional<int> Expand(std::string& typed);
   std::optional<int> ExpandTypedPaths();
@@ -143,6 +150,7 @@ class MergeCommand {
   int CatchUp(const Locations& where);
   int TellPlan(const Locations& where, const CatchUpResult& result, int status);
   int Undo(const Locations& where);
+  int Check();
 
   Output out_;
   std::ostream& err_;
@@ -159,9 +167,13 @@ void DescribeOptions(CLI::App& app, Options& options) {
   CLI::Option* again = app.add_flag("--again", options.again);
   app.add_flag("--quiet", options.quiet);
   CLI::Option* undo = app.add_flag("--undo", options.undo);
-  CLI::Option* transits = app.add_option("TRANSIT", options.transits);
+  CLI::Option* check = app.add_flag("--check", options.check);
+  app.add_option("--transit", options.transitFolder)->type_name("FOLDER");
+  app.add_option("--format", options.format)->type_name("text|json");
+  CLI::Option* transits = app.add_option("TRANSIT", options.transits);  // SYMBOL with --check
   catchUp->excludes(transits)->excludes(again);
   undo->excludes(transits)->excludes(again)->excludes(catchUp);
+  check->excludes(again)->excludes(catchUp)->excludes(undo)->excludes("--quiet");
   app.allow_extras();  // an unknown option is told below, by name
 }
 
@@ -196,8 +208,22 @@ std::optional<int> MergeCommand::Parse(std::span<const std::string> arguments) {
   options_.catchUp = app.count("--catch-up") > 0;
   if (options_.rootGiven && options_.root.empty()) return UsageError(kEmptyRoot);
   if (options_.catchUp && options_.catchUpFolder.empty()) return UsageError("--catch-up needs a folder");
-  if (!options_.catchUp && !options_.undo && options_.transits.empty()) return UsageError("no transit file given");
+  if (std::optional<int> status = CheckCheckOptions(app)) return status;
+  if (!options_.catchUp && !options_.undo && !options_.check && options_.transits.empty()) {
+    return UsageError("no transit file given");
+  }
   return ExpandTypedPaths();
+}
+
+// --transit and --format belong to --check.
+std::optional<int> MergeCommand::CheckCheckOptions(const CLI::App& app) {
+  const bool transitGiven = app.count("--transit") > 0;
+  if (!options_.check && (transitGiven || app.count("--format") > 0)) {
+    return UsageError("--transit and --format go with --check");
+  }
+  if (transitGiven && options_.transitFolder.empty()) return UsageError("--transit needs a folder");
+  if (options_.format != "text" && options_.format != "json") return UsageError("--format is text or json");
+  return std::nullopt;
 }
 
 // A typed path's leading "~" stands for the home folder, as in a shell.
@@ -221,6 +247,10 @@ std::optional<int> MergeCommand::ExpandTypedPaths() {
   if (options_.catchUp) {
     if (const std::optional<int> status = Expand(options_.catchUpFolder)) return status;
   }
+  if (!options_.transitFolder.empty()) {
+    if (const std::optional<int> status = Expand(options_.transitFolder)) return status;
+  }
+  if (options_.check) return std::nullopt;  // symbols, not paths
   for (std::string& transit : options_.transits) {
     if (const std::optional<int> status = Expand(transit)) return status;
   }
@@ -368,8 +398,16 @@ int MergeCommand::Undo(const Locations& where) {
   return kExitRefused;
 }
 
+int MergeCommand::Check() {
+  const Result<fs::path> driveC = DriveC();
+  if (!driveC) return UsageError(driveC.error().cause);
+  const CheckCommandOptions check{options_.transits, options_.transitFolder, options_.format == "json"};
+  return RunCheckCommand(EngineContext{Locations{*driveC}}, check, out_.stream(), err_, "varnick-merge: ");
+}
+
 int MergeCommand::Run(std::span<const std::string> arguments) {
   if (const std::optional<int> status = Parse(arguments)) return *status;
+  if (options_.check) return Check();
 
   const Result<std::vector<std::string>> ordered = OrderByDate(options_.transits);
   if (!ordered) return UsageError(ordered.error().cause + "; nothing was merged");

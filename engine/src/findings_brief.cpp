@@ -41,6 +41,8 @@ std::string WhatIsWrong(const Finding& finding) {
     case FindingKind::AfterLastMerged: return "after the last merged day";
     case FindingKind::MissedDay: return "missed day";
     case FindingKind::DiffersFromTransit: return "differs from its transit file";
+    case FindingKind::Unreadable: return "can't be read";
+    case FindingKind::CheckStopped: return "not checked to its end";
     case FindingKind::OutsideRange: return std::string(PriceOf(finding)) + " outside high..low";
     case FindingKind::NegativePrice: return "negative price";
     case FindingKind::Jump: return "close jump";

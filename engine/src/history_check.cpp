@@ -60,6 +60,7 @@ class HistoryChecker {
   HistoryCheck Run();
 
  private:
+  void FinishWhole();
   void CheckLine(const LineRef& line);
   void CheckRecord(const HistoryRecord& record, const LineRef& line);
   bool CheckPrices(const HistoryRecord& record, std::size_t number);
@@ -121,18 +122,30 @@ HistoryCheck HistoryChecker::Run() {
     CheckLine(line);
     offset += text.size();
     offset += LineEndSize(bytes_, offset);
+    if (result_.findings.size() >= options_.mostFindings) break;
   }
-  FinishBlock();
-  if (!bytes_.empty() && bytes_.back() != '\r' && bytes_.back() != '\n') {
-    Add(result_.lines, lastLineDate_, FindingKind::NoFinalLineEnd, "the last line has no line end");
+  if (result_.findings.size() >= options_.mostFindings) {
+    Add(result_.lines, {}, FindingKind::CheckStopped,
+        "stopped after " + std::to_string(result_.findings.size()) + " findings: the lines after line " +
+            std::to_string(result_.lines) + " were not checked");
+  } else {
+    FinishWhole();
   }
-  CheckMissedDays();
   // A missed day points at the line it would stand before, so it comes
   // first there.
   const auto place = [](const Finding& f) { return std::pair{f.line, f.kind != FindingKind::MissedDay}; };
   std::stable_sort(result_.findings.begin(), result_.findings.end(),
                    [&](const Finding& a, const Finding& b) { return place(a) < place(b); });
   return std::move(result_);
+}
+
+// What can only be told at the end of the file.
+void HistoryChecker::FinishWhole() {
+  FinishBlock();
+  if (!bytes_.empty() && bytes_.back() != '\r' && bytes_.back() != '\n') {
+    Add(result_.lines, lastLineDate_, FindingKind::NoFinalLineEnd, "the last line has no line end");
+  }
+  CheckMissedDays();
 }
 
 void HistoryChecker::CheckLine(const LineRef& line) {

@@ -15,7 +15,7 @@ struct KindEntry {
 };
 
 // In the order of FindingKind.
-constexpr std::array<KindEntry, 17> kKinds{{
+constexpr std::array<KindEntry, 19> kKinds{{
     {"not-a-record", Severity::Error},
     {"blank-line", Severity::Error},
     {"no-final-line-end", Severity::Error},
@@ -28,6 +28,8 @@ constexpr std::array<KindEntry, 17> kKinds{{
     {"after-last-merged", Severity::Error},
     {"missed-day", Severity::Error},
     {"differs-from-transit", Severity::Error},
+    {"unreadable", Severity::Error},
+    {"check-stopped", Severity::Error},
     {"outside-range", Severity::Warning},
     {"negative-price", Severity::Warning},
     {"jump", Severity::Warning},

@@ -11,14 +11,13 @@
 #include <optional>
 #include <string>
 
-#include "byte_order_mark.h"
 #include "day_check.h"
+#include "history_files.h"
 #include "merge_plan.h"
 #include "merge_transaction.h"
 #include "open_file.h"
 #include "text_lines.h"
 #include "varnick/day_order.h"
-#include "whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -120,26 +119,11 @@ Step UpdateRun::Steps(std::string_view transitPath) {
 }
 
 Step UpdateRun::ReadSymbolFile(std::string& text) {
-  const fs::path& path = session_.places.symbolFile;
-  OpenFile file(fs_);
-  if (std::error_code error = fs_.OpenRead(path, file.handle)) {
-    return RunFailure{Outcome::SymbolFileNotFound, Cannot("open", path, error).cause};
+  Result<std::string, SymbolFileFailure> read = ReadSymbolText(session_);
+  if (!read) {
+    return RunFailure{read.error().missing ? Outcome::SymbolFileNotFound : Outcome::Failed, read.error().cause};
   }
-  std::uint64_t size = 0;
-  if (std::error_code error = file.Size(size)) return UpdateFailed(Cannot("read", path, error).cause);
-  if (size > kMostSymbolFileBytes) {
-    return UpdateFailed(Cannot("read", path, "it is larger than " + std::to_string(kMostSymbolFileBytes >> 20) +
-                                                 " MiB, more than any list of symbols")
-                            .cause);
-  }
-  if (std::error_code error = file.ReadAll(text, size)) return UpdateFailed(Cannot("read", path, error).cause);
-  const Result<std::size_t> mark = ByteOrderMarkLength(text);
-  if (!mark) return UpdateFailed(Cannot("read", path, mark.error().cause).cause);
-  text.erase(0, *mark);
-  if (HasLineLongerThan(text, kMaxLineLength)) {
-    return UpdateFailed(
-        Cannot("read", path, "a line is longer than " + std::to_string(kMaxLineLength) + " characters").cause);
-  }
+  text = std::move(*read);
   return {};
 }
 

@@ -258,14 +258,41 @@ TEST(TransitLinesOf, FindsAndConvertsRowsAsTheMergeDoes) {
   const auto lines = TransitLinesOf(bytes, "08212000", symbols);
   ASSERT_TRUE(lines.ok());
   const std::string zb = "08/21/2000,105.5,106.0312,104.25,105.9688,1520,30211";
+  // ZB listed twice: the merge appends its rows twice to its one data file.
   EXPECT_EQ(*lines, (std::vector<std::vector<std::string>>{
-                        {zb}, {"08/21/2000,31.5,32,31,31.75,900,4000"}, {}, {}, {zb}}));
+                        {zb, zb}, {"08/21/2000,31.5,32,31,31.75,900,4000"}, {}, {}, {zb, zb}}));
 
   const auto bad = TransitLinesOf(TransitRow("ZB", "105-AB", "1", "1", "1", "1", "1"), "08212000", symbols);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().cause, "row 1: price 1 \"105-AB\" has thirty-seconds that are not a number");
   // A bad row of a symbol not asked for is no failure.
   EXPECT_TRUE(TransitLinesOf(TransitRow("XX", "105-AB", "1", "1", "1", "1", "1"), "08212000", symbols).ok());
+}
+
+// Symbols that differ only in case share a data file, and each is given
+// what the merge appends to it: the rows of both, in symbol file order.
+TEST(TransitLinesOf, SymbolsOfOneDataFileShareItsLines) {
+  const std::vector<std::string> symbols{"zb", "CL", "ZB"};
+  const std::string bytes = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n" +
+                            TransitRow("zb", "1", "2", "1", "2", "3", "4") + "\r\n";
+  const auto lines = TransitLinesOf(bytes, "08212000", symbols);
+  ASSERT_TRUE(lines.ok());
+  const std::vector<std::string> zb{"08/21/2000,1,2,1,2,3,4", "08/21/2000,105.5,106.0312,104.25,105.9688,1520,30211"};
+  EXPECT_EQ(*lines, (std::vector<std::vector<std::string>>{zb, {}, zb}));
+}
+
+// A file that is no history at all is not reported line by line without
+// end: after the limit the rest is left, and that is said.
+TEST(CheckHistory, StopsAfterTheMostFindings) {
+  HistoryCheckOptions options;
+  options.mostFindings = 3;
+  const HistoryCheck check = CheckHistory(kFile, "\r\n\r\n\r\n\r\n\r\n", options);
+  ASSERT_EQ(check.findings.size(), 4u);
+  EXPECT_EQ(FindingText(check.findings.back()),
+            "Datafile/ZB.txt:3: error: check-stopped: stopped after 3 findings: the lines after line 3 were not "
+            "checked");
+  options.mostFindings = 5;
+  EXPECT_EQ(CheckHistory(kFile, "\r\n\r\n\r\n\r\n", options).findings.size(), 4u);
 }
 
 TEST(CheckListing, NotesSymbolsWithoutFilesAndFilesWithoutSymbols) {

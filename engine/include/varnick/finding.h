@@ -25,6 +25,8 @@ enum class FindingKind {
   AfterLastMerged,       // later than the last merged transit file
   MissedDay,             // the day's transit file has rows, the history none
   DiffersFromTransit,    // not what the day's transit file converts to
+  Unreadable,            // the file can't be read (a FIFO, a link out of its folder, too large)
+  CheckStopped,          // so many findings that the rest of the file was not looked at
   // Warnings: real data can produce them.
   OutsideRange,          // open or close outside low..high (a settlement price)
   NegativePrice,

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "varnick/day_order.h"
+#include "varnick/engine.h"
 #include "varnick/finding.h"
 #include "varnick/result.h"
 
@@ -36,6 +39,9 @@ struct HistoryCheckOptions {
   // symbol was not followed yet. Leave them out for a symbol no longer
   // listed. Kept by the caller.
   std::span<const TransitDay> transitDays;
+  // After this many findings the rest of the file is not looked at: a file
+  // that is no history at all would otherwise give one for every line.
+  std::size_t mostFindings = std::numeric_limits<std::size_t>::max();
 };
 
 struct HistoryCheck {
@@ -62,6 +68,62 @@ Result<std::vector<std::vector<std::string>>> TransitLinesOf(std::string_view tr
 // does. `folder` is put in front of each file name ("Datafile").
 std::vector<Finding> CheckListing(std::string_view folder, std::span<const std::string> symbols,
                                   std::span<const std::string> fileNames);
+
+// ------------------------------------------------------- a whole folder
+
+struct HistoryCheckRequest {
+  // Only the data files of these symbols, matched with the symbol file's
+  // without regard to case; every listed symbol's when empty.
+  std::vector<std::string> symbols;
+  // The transit folder as the user typed it (a path in Windows form on
+  // drive C: is mapped as the merge maps it); empty: none.
+  std::string transitFolder;
+  // Per file (HistoryCheckOptions::mostFindings).
+  std::size_t mostFindingsPerFile = 10000;
+};
+
+enum class HistoryCheckOutcome {
+  Checked,             // every file was looked at (or the caller stopped it)
+  SymbolFileNotFound,
+  SymbolNotListed,     // a symbol asked for is not in the symbol file
+  Failed,              // nothing could be checked: see the cause
+};
+
+struct HistoryCheckRunResult {
+  HistoryCheckOutcome outcome = HistoryCheckOutcome::Checked;
+  std::string cause;
+};
+
+// One data file as it was checked: what the findings call it, its bytes
+// and what was found in them; valid only during the call.
+struct CheckedFile {
+  std::string_view name;
+  std::string_view bytes;
+  const HistoryCheck& check;
+};
+
+// Where the check of a whole folder delivers what it finds, as it goes.
+struct HistoryCheckSink {
+  // Each data file read; false stops the check.
+  std::function<bool(const CheckedFile&)> file;
+  // Each finding of no file read: a data file that can't be read, the
+  // notes on the folder (no-history, not-listed); false stops the check.
+  std::function<bool(const Finding&)> finding;
+  // What is no finding but worth telling: a merge rolled back first, a
+  // transit day left out and why.
+  std::function<void(std::string_view)> notice;
+};
+
+// Checks the data files of the listed symbols, in symbol file order, each
+// read once and checked against the last merged day and, with a transit
+// folder, against the days of its transit files (each read once: a day
+// that a merge would refuse is left out, with a notice). Runs as one
+// session under the merge lock, after an interrupted merge was rolled back,
+// so a half merge is never taken for history. Holds one data file at a
+// time, and with a transit folder the lines its days give the checked
+// symbols. Then the notes on the data folder as a whole.
+HistoryCheckRunResult CheckHistories(const EngineContext& context, const HistoryCheckRequest& request,
+                                     const HistoryCheckSink& sink);
 
 // ---------------------------------------------------------------- repair
 

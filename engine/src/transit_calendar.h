@@ -1,0 +1,48 @@
+// The days of a transit folder, as a check of the histories compares them:
+// each transit file (mmddyyyy.txt) read once, and the lines its merge would
+// write kept for each data file of the checked symbols.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "varnick/file_system.h"
+#include "varnick/history_check.h"
+#include "varnick/result.h"
+
+namespace varnick {
+
+class TransitCalendar {
+ public:
+  using Notice = std::function<void(std::string_view)>;
+
+  // Reads the transit files of `folder` for the symbols of `symbolText`. A
+  // day that the merge would refuse (a row that can't be converted, a file
+  // that can't be read) is left out, and `notice` told why; of several
+  // files of one day, the first by name is taken. Fails when the folder
+  // can't be listed.
+  static Result<TransitCalendar> Read(FileSystem& fs, const std::filesystem::path& folder,
+                                      const std::string& symbolText, const Notice& notice);
+
+  // Every day of the folder, with the lines it gives the data file `name`
+  // (matched without regard to case; none when it gives it none). Hands
+  // the lines over: ask once for each data file.
+  std::vector<TransitDay> TakeDaysOf(std::string_view name);
+
+  std::size_t days() const { return days_.size(); }
+
+ private:
+  struct Day {
+    TransitDate date;
+    std::string name;
+    std::unordered_map<std::string, std::vector<std::string>> linesOf;  // data file name in lower case
+  };
+  std::vector<Day> days_;
+};
+
+}  // namespace varnick

@@ -1,0 +1,28 @@
+// What the merge of one transit file writes into each data file, worked out
+// by the merge's own plan (merge_plan.h): rows found and converted by the
+// one code that merges them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_lines.h"
+#include "varnick/result.h"
+
+namespace varnick {
+
+struct DataFileLines {
+  std::string name;                // as the merge names the data file (its first symbol's, + ".txt")
+  std::vector<std::string> lines;  // without line ends, in the order the merge appends them
+};
+
+// The lines of each data file that gets any, for the symbols of
+// `symbolText` (a symbol file's text), dated from `dateStamp`. Fails where
+// the merge of the file would (`path` names the transit file): a row of a
+// symbol that can't be converted, too many rows, a row too long, UTF-16.
+Result<std::vector<DataFileLines>> DataFileLinesOf(LineReader& rows, const std::filesystem::path& path,
+                                                   std::string symbolText, std::string_view dateStamp);
+
+}  // namespace varnick

@@ -1,0 +1,235 @@
+// varnick-merge --check, run in this process: the findings on standard
+// output to the byte, the summary and causes on standard error, and the
+// exit status.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "faulty_file_system.h"
+#include "merge_command.h"
+#include "test_files.h"
+#include "transit_rows.h"
+
+namespace varnick {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::Snapshot;
+using testing::TempFolder;
+using testing::TransitRow;
+using testing::WriteFile;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Line(const std::string& date, const std::string& prices = "105.5,106.0312,104.25,105.9688") {
+  return date + "," + prices + ",1520,30211\r\n";
+}
+std::string ZbRow() { return TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211"); }
+
+class CheckCommandTest : public ::testing::Test {
+ protected:
+  CheckCommandTest() {
+    WriteFile(Dorvane() / "DVSYMBOL.TXT", "ZB\r\nCL\r\n");
+    WriteFile(Dorvane() / "lastupd.txt", "08232000.txt\r\n");
+    WriteFile(Data("ZB.txt"), Line("08/17/2000") + Line("08/18/2000") + Line("08/21/2000") + Line("08/22/2000") +
+                                  Line("08/23/2000"));
+    WriteFile(Data("cl.txt"), Line("08/18/2000", "31.5,32,31,31.75"));
+  }
+
+  Outcome Check(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--root", temp_.path().string(), "--check"});
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunMergeCommand(arguments, out, err, world_);
+    return {status, out.str(), err.str()};
+  }
+  fs::path Dorvane() const { return temp_.path() / "Dorvane"; }
+  fs::path Data(const std::string& name) const { return Dorvane() / "Datafile" / name; }
+  // ZB's history with a day merged twice and a close put ten times too high.
+  void SpoilHistory() {
+    WriteFile(Data("ZB.txt"), Line("08/17/2000") + Line("08/18/2000") + Line("08/18/2000") + Line("08/21/2000") +
+                                  Line("08/22/2000", "1055,1060.312,1042.5,1059.688") + Line("08/23/2000"));
+  }
+
+  TempFolder temp_;
+  MergeCommandWorld world_{.home = [this] { return Result<fs::path>(temp_.path()); }};
+};
+
+TEST_F(CheckCommandTest, ExitStatuses) {
+  const Outcome clean = Check({});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.err, "varnick-merge: checked 2 files, 6 lines: 0 errors, 0 warnings\n");
+
+  SpoilHistory();
+  EXPECT_EQ(Check({}).status, 4);
+  WriteFile(Data("XX.txt"), "");  // a note alone is no error
+  EXPECT_EQ(Check({"CL"}).status, 0);
+
+  fs::remove(Dorvane() / "DVSYMBOL.TXT");
+  const Outcome missing = Check({});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "varnick-merge: cannot open " + (Dorvane() / "DVSYMBOL.TXT").string() + ": No such file or directory\n");
+}
+
+// Findings that can't be written end the check with 74.
+TEST_F(CheckCommandTest, OutputThatCannotBeWrittenEndsWith74) {
+  SpoilHistory();
+  std::ostream unwritable(nullptr);
+  std::ostringstream err;
+  const std::vector<std::string> arguments{"--root", temp_.path().string(), "--check"};
+  EXPECT_EQ(RunMergeCommand(arguments, unwritable, err, world_), 74);
+  EXPECT_TRUE(err.str().ends_with("varnick-merge: cannot write the output: Input/output error\n")) << err.str();
+}
+
+TEST_F(CheckCommandTest, WrongArgumentsEndWith64AndChangeNothing) {
+  const auto before = Snapshot(temp_.path());
+  const std::string tryHelp = "\nTry 'varnick-merge --help' for more information.\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;  // without "varnick-merge: " and the hint
+  } cases[] = {
+      {{"--root", temp_.path().string(), "--transit", "q", "08212000.txt"}, "--transit and --format go with --check"},
+      {{"--root", temp_.path().string(), "--format", "json", "08212000.txt"}, "--transit and --format go with --check"},
+      {{"--check", "--format", "xml"}, "--format is text or json"},
+      {{"--check", "--transit="}, ""},
+      {{"--check", "--again"}, ""},
+      {{"--check", "--undo"}, ""},
+      {{"--check", "--quiet"}, ""},
+      {{"--check", "--catch-up", "q"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunMergeCommand(c.arguments, out, err, world_), 64) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(err.str().ends_with(tryHelp)) << err.str();
+    if (!c.err.empty()) {
+      EXPECT_EQ(err.str(), "varnick-merge: " + c.err + tryHelp);
+    }
+  }
+  const Outcome unlisted = Check({"ZB", "ES"});
+  EXPECT_EQ(unlisted.status, 64);
+  EXPECT_EQ(unlisted.out, "");
+  EXPECT_EQ(unlisted.err, "varnick-merge: ES is not in the symbol file\n");
+  EXPECT_EQ(Snapshot(temp_.path()), before);
+}
+
+TEST_F(CheckCommandTest, FindingsInTextAndJsonToTheByte) {
+  SpoilHistory();
+  WriteFile(Dorvane() / "DVSYMBOL.TXT", "ZB\r\nCL\r\nES\r\n");
+  WriteFile(Data("XX.txt"), Line("08/18/2000"));
+  const Outcome text = Check({});
+  EXPECT_EQ(text.status, 4);
+  EXPECT_EQ(text.out,
+            "Datafile/ZB.txt:3: error: duplicate-day: 08/18/2000 (line 3) repeats line 2\n"
+            "Datafile/ZB.txt:5: warning: jump: close 1059.688 between 105.9688 and 105.9688 (x10?)\n"
+            "Datafile/ES.txt: note: no-history: ES is listed but has no data file\n"
+            "Datafile/XX.txt: note: not-listed: no listed symbol has this data file (XX)\n");
+  EXPECT_EQ(text.err, "varnick-merge: checked 2 files, 7 lines: 1 error, 1 warning, 2 notes\n");
+
+  const Outcome json = Check({"--format", "json", "zb"});
+  EXPECT_EQ(json.status, 4);
+  EXPECT_EQ(json.out,
+            "{\"file\":\"Datafile/ZB.txt\",\"line\":3,\"date\":\"08/18/2000\",\"severity\":\"error\","
+            "\"kind\":\"duplicate-day\",\"detail\":\"08/18/2000 (line 3) repeats line 2\"}\n"
+            "{\"file\":\"Datafile/ZB.txt\",\"line\":5,\"date\":\"08/22/2000\",\"severity\":\"warning\","
+            "\"kind\":\"jump\",\"detail\":\"close 1059.688 between 105.9688 and 105.9688 (x10?)\"}\n");
+  EXPECT_EQ(json.err, "varnick-merge: checked 1 file, 6 lines: 1 error, 1 warning\n");
+}
+
+// The symbols asked for, in any case, and only theirs: no note on files of
+// other symbols.
+TEST_F(CheckCommandTest, SymbolsLimitTheCheck) {
+  SpoilHistory();
+  WriteFile(Data("XX.txt"), "");
+  const Outcome cl = Check({"cl"});
+  EXPECT_EQ(cl.status, 0);
+  EXPECT_EQ(cl.out, "");
+  EXPECT_EQ(cl.err, "varnick-merge: checked 1 file, 1 line: 0 errors, 0 warnings\n");
+  const Outcome both = Check({"Cl", "zB"});
+  EXPECT_EQ(both.status, 4);
+  EXPECT_EQ(both.err, "varnick-merge: checked 2 files, 7 lines: 1 error, 1 warning\n");
+}
+
+// Each day against its transit file: a day with rows but no line is
+// missed, a line that is not what the row converts to differs, and a day
+// whose file a merge would refuse is left out with the reason.
+TEST_F(CheckCommandTest, ComparesWithTheTransitFolder) {
+  const fs::path quotes = temp_.path() / "quotes";
+  for (const char* day : {"08172000.txt", "08182000.txt", "08212000.txt", "08222000.txt"}) {
+    WriteFile(quotes / day, ZbRow() + "\r\n");
+  }
+  WriteFile(quotes / "08232000.txt", TransitRow("ZB", "105-16", "106-01", "104-8", "105-30", "1520", "30211") + "\r\n");
+  WriteFile(quotes / "08242000.txt", TransitRow("ZB", "105-AB", "1", "1", "1", "1", "1") + "\r\n");
+  WriteFile(Data("ZB.txt"), Line("08/17/2000") + Line("08/18/2000") + Line("08/22/2000") + Line("08/23/2000"));
+  const Outcome result = Check({"--transit", quotes.string(), "ZB"});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.out,
+            "Datafile/ZB.txt:3: error: missed-day: no line of 08/21/2000, though 08212000.txt has 1 row for it\n"
+            "Datafile/ZB.txt:4: error: differs-from-transit: 08232000.txt gives "
+            "08/23/2000,105.5,106.0312,104.25,105.9375,1520,30211\n");
+  EXPECT_EQ(result.err,
+            "varnick-merge: 08242000.txt: left out: row 1: price 1 \"105-AB\" has thirty-seconds that are not a "
+            "number\n"
+            "varnick-merge: checked 1 file, 4 lines: 2 errors, 0 warnings\n");
+  const Outcome none = Check({"--transit", (temp_.path() / "none").string()});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "varnick-merge: cannot list the transit folder " + (temp_.path() / "none").string() +
+                          ": No such file or directory\n");
+}
+
+#ifndef _WIN32
+// A FIFO would make a reader wait for a writer that never comes, and a link
+// could lead the check to any file of the system: each is an error finding
+// with its cause, and the other files are still checked.
+TEST_F(CheckCommandTest, AFifoOrALinkOutOfTheDataFolderIsAnErrorNotAHang) {
+  WriteFile(temp_.path() / "secret.txt", Line("08/18/2000"));
+  fs::remove(Data("cl.txt"));
+  fs::create_symlink(temp_.path() / "secret.txt", Data("CL.txt"));
+  ASSERT_EQ(::mkfifo(Data("ES.txt").c_str(), 0600), 0);
+  WriteFile(Dorvane() / "DVSYMBOL.TXT", "ZB\r\nCL\r\nES\r\n");
+  const Outcome result = Check({});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.out, "Datafile/CL.txt: error: unreadable: cannot read " + Data("CL.txt").string() +
+                            ": it is a link that leads out of its folder\n"
+                            "Datafile/ES.txt: error: unreadable: cannot read " + Data("ES.txt").string() +
+                            ": not a regular file\n");
+  EXPECT_EQ(result.err, "varnick-merge: checked 1 file, 5 lines: 2 errors, 0 warnings\n");
+}
+#endif
+
+// The check runs in a session of its own: a merge cut off halfway is
+// rolled back first, so its half-written day is never taken for history.
+TEST_F(CheckCommandTest, AnInterruptedMergeIsRolledBackFirst) {
+  const fs::path transit = temp_.path() / "08232000.txt";
+  WriteFile(transit, ZbRow() + "\r\n");
+  const std::string history = ReadFile(Data("ZB.txt"));
+  testing::FaultyFileSystem stopping = testing::FaultyFileSystem::StopAt(testing::Op::OpenReplace, "lastupd.txt");
+  try {
+    RunUpdate(Locations{temp_.path()}, transit.string(), "08232000", nullptr, stopping);
+  } catch (const testing::ProcessStopped&) {
+  }
+  ASSERT_EQ(ReadFile(Data("ZB.txt")), history + Line("08/23/2000"));  // the day twice, for now
+  const Outcome result = Check({});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "varnick-merge: rolled back an interrupted merge of 08232000.txt: merge it again\n"
+            "varnick-merge: checked 2 files, 6 lines: 0 errors, 0 warnings\n");
+  EXPECT_EQ(ReadFile(Data("ZB.txt")), history);
+}
+
+}  // namespace
+}  // namespace varnick
