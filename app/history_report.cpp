@@ -116,6 +116,12 @@ std::string HtmlText(std::string_view text) {
   return out;
 }
 
+void HistoryReportBuilder::AddFile(std::string_view name, std::string_view bytes, std::span<const Finding> findings) {
+  findings_.insert(findings_.end(), findings.begin(), findings.end());
+  const bool onALine = std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.line != 0; });
+  if (onALine) charts_.push_back({std::string(name), HistoryDaysOf(bytes)});
+}
+
 std::string HistoryReportPage(std::span<const Finding> findings, std::span<const ChartedFile> charts,
                               std::string_view summary) {
   std::string page(kHead);

@@ -26,6 +26,21 @@ struct ChartedFile {
 std::string HistoryReportPage(std::span<const Finding> findings, std::span<const ChartedFile> charts,
                               std::string_view summary);
 
+// Gathers what the page needs while a check runs: every finding, and the
+// days of each file with a finding on one of its lines; of the other files
+// nothing is kept.
+class HistoryReportBuilder {
+ public:
+  void AddFile(std::string_view name, std::string_view bytes, std::span<const Finding> findings);
+  void AddFinding(const Finding& finding) { findings_.push_back(finding); }
+  std::string Page(std::string_view summary) const { return HistoryReportPage(findings_, charts_, summary); }
+  std::size_t charts() const { return charts_.size(); }
+
+ private:
+  std::vector<Finding> findings_;
+  std::vector<ChartedFile> charts_;
+};
+
 // Text for HTML: markup characters as entities, control bytes as \xNN,
 // bytes that are not UTF-8 read as Latin-1.
 std::string HtmlText(std::string_view text);

@@ -41,6 +41,7 @@ struct Options {
   bool check = false;
   std::string transitFolder;  // --check --transit
   std::string format = "text";
+  std::string report;  // --check --report
 };
 
 // Standard output, remembering the first write that failed. Its lines, like
@@ -170,6 +171,7 @@ void DescribeOptions(CLI::App& app, Options& options) {
   CLI::Option* check = app.add_flag("--check", options.check);
   app.add_option("--transit", options.transitFolder)->type_name("FOLDER");
   app.add_option("--format", options.format)->type_name("text|json");
+  app.add_option("--report", options.report)->type_name("FILE");
   CLI::Option* transits = app.add_option("TRANSIT", options.transits);  // SYMBOL with --check
   catchUp->excludes(transits)->excludes(again);
   undo->excludes(transits)->excludes(again)->excludes(catchUp);
@@ -215,12 +217,14 @@ std::optional<int> MergeCommand::Parse(std::span<const std::string> arguments) {
   return ExpandTypedPaths();
 }
 
-// --transit and --format belong to --check.
+// --transit, --format and --report belong to --check.
 std::optional<int> MergeCommand::CheckCheckOptions(const CLI::App& app) {
   const bool transitGiven = app.count("--transit") > 0;
   if (!options_.check && (transitGiven || app.count("--format") > 0)) {
     return UsageError("--transit and --format go with --check");
   }
+  if (!options_.check && app.count("--report") > 0) return UsageError("--report goes with --check");
+  if (app.count("--report") > 0 && options_.report.empty()) return UsageError("--report needs a file");
   if (transitGiven && options_.transitFolder.empty()) return UsageError("--transit needs a folder");
   if (options_.format != "text" && options_.format != "json") return UsageError("--format is text or json");
   return std::nullopt;
@@ -249,6 +253,9 @@ std::optional<int> MergeCommand::ExpandTypedPaths() {
   }
   if (!options_.transitFolder.empty()) {
     if (const std::optional<int> status = Expand(options_.transitFolder)) return status;
+  }
+  if (!options_.report.empty()) {
+    if (const std::optional<int> status = Expand(options_.report)) return status;
   }
   if (options_.check) return std::nullopt;  // symbols, not paths
   for (std::string& transit : options_.transits) {
@@ -401,7 +408,8 @@ int MergeCommand::Undo(const Locations& where) {
 int MergeCommand::Check() {
   const Result<fs::path> driveC = DriveC();
   if (!driveC) return UsageError(driveC.error().cause);
-  const CheckCommandOptions check{options_.transits, options_.transitFolder, options_.format == "json"};
+  const CheckCommandOptions check{options_.transits, options_.transitFolder, options_.format == "json",
+                                  options_.report};
   return RunCheckCommand(EngineContext{Locations{*driveC}}, check, out_.stream(), err_, "varnick-merge: ");
 }
 
