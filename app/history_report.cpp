@@ -26,8 +26,8 @@ constexpr std::string_view kHead =
     "tr.note td.severity{color:#555}\n"
     "svg{display:block;margin:0.5em 0;border:1px solid #ddd}\n"
     "svg text{font-family:sans-serif;font-size:11px;fill:#333}\n"
-    "svg .axis{stroke:#666;stroke-width:1}svg .grid{stroke:#eee;stroke-width:1}\n"
-    "svg .bar{stroke:#246;stroke-width:1;fill:none}svg .close{stroke:#246;stroke-width:1.2;fill:none}\n"
+    "svg .axis{stroke:#666;stroke-width:1;fill:none}svg .grid{stroke:#eee;stroke-width:1}\n"
+    "svg .bar{stroke:#246;stroke-width:1.5;fill:none}svg .close{stroke:#246;stroke-width:1.2;fill:none}\n"
     "svg .mark line{stroke:#d00;stroke-width:1;stroke-dasharray:3 2}"
     "svg .mark circle{fill:none;stroke:#d00;stroke-width:2}\n"
     "</style>\n</head>\n<body>\n<h1>Varnick history check</h1>\n";
