@@ -30,10 +30,14 @@ class Handle {
   FileSystem& fs_;
 };
 
-std::error_code WriteTemporary(FileSystem& fs, FileHandle folder, const std::string& name, std::string_view bytes) {
+// `made`: the temporary file is there to be removed.
+std::error_code WriteTemporary(FileSystem& fs, FileHandle folder, const std::string& name, std::string_view bytes,
+                               bool& made) {
   Handle file(fs);
   std::error_code error = fs.OpenReplaceIn(folder, name, file.handle);
-  if (!error) error = fs.Write(file.handle, bytes.data(), bytes.size());
+  if (error) return error;
+  made = true;
+  error = fs.Write(file.handle, bytes.data(), bytes.size());
   if (!error) error = fs.Sync(file.handle);
   const std::error_code closed = file.Close();
   return error ? error : closed;
@@ -52,10 +56,11 @@ Status WriteReportFile(FileSystem& fs, const fs::path& path, std::string_view by
   if (info.link || info.danglingLink) return Cannot(kVerb, path, "it is a link");
   if (info.exists && !info.regular) return Cannot(kVerb, path, "it is not a plain file");
   const std::string temporary = name + ".part";
-  std::error_code error = WriteTemporary(fs, folder.handle, temporary, bytes);
+  bool made = false;
+  std::error_code error = WriteTemporary(fs, folder.handle, temporary, bytes, made);
   if (!error) error = fs.RenameIn(folder.handle, temporary, name);
   if (error) {
-    fs.RemoveIn(folder.handle, temporary);
+    if (made) fs.RemoveIn(folder.handle, temporary);
     return Cannot(kVerb, path, error);
   }
   return {};

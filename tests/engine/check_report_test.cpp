@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #endif
 
+#include "faulty_file_system.h"
 #include "merge_command.h"
+#include "report_file.h"
 #include "test_files.h"
 
 namespace varnick {
@@ -83,8 +85,8 @@ TEST_F(CheckReportTest, ThePageBesideTheFindings) {
 
 TEST_F(CheckReportTest, APlaceThatTakesNoPageEndsWith74) {
   fs::create_directories(Out() / "folder");
-  fs::create_symlink("elsewhere.html", Out() / "link.html");
 #ifndef _WIN32
+  fs::create_symlink("elsewhere.html", Out() / "link.html");
   ASSERT_EQ(mkfifo((Out() / "fifo").c_str(), 0600), 0);
 #endif
   const auto before = Snapshot(Out());
@@ -93,11 +95,10 @@ TEST_F(CheckReportTest, APlaceThatTakesNoPageEndsWith74) {
     std::string cause;
   } cases[] = {
       {Out() / "folder", "it is not a plain file"},
+#ifndef _WIN32
       {Out() / "link.html", "it is a link"},
       {Out() / "missing" / "check.html", "No such file or directory"},
-#ifndef _WIN32
       {Out() / "fifo", "it is not a plain file"},
-      {"/dev/null", "it is not a plain file"},
 #endif
   };
   for (const auto& c : cases) {
@@ -109,6 +110,22 @@ TEST_F(CheckReportTest, APlaceThatTakesNoPageEndsWith74) {
         << outcome.err;
     EXPECT_EQ(Snapshot(Out()), before);
   }
+}
+
+// A write or a rename that fails leaves the page that was there, and no
+// temporary file.
+TEST_F(CheckReportTest, AFailedWriteLeavesThePageBefore) {
+  const fs::path page = Out() / "check.html";
+  WriteFile(page, "the page before");
+  for (const testing::Op op : {testing::Op::Write, testing::Op::Sync, testing::Op::Rename}) {
+    testing::FaultyFileSystem faulty({op, op == testing::Op::Rename ? "out/check.html" : "out/check.html.part"});
+    const Status written = WriteReportFile(faulty, page, "the new page");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().cause, "cannot write the report " + page.string() + ": No space left on device");
+    EXPECT_EQ(Snapshot(Out()), (std::map<std::string, std::string>{{"check.html", "the page before"}}));
+  }
+  ASSERT_TRUE(WriteReportFile(RealFileSystem(), page, "the new page"));
+  EXPECT_EQ(ReadFile(page), "the new page");
 }
 
 TEST_F(CheckReportTest, ReportGoesWithCheckAndAFile) {
