@@ -6,9 +6,9 @@
 #include "varnick/history_check.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "history_check_line.h"
-#include "text_lines.h"
 
 namespace varnick {
 namespace {
@@ -78,6 +78,16 @@ class HistoryChecker {
     result_.findings.push_back({std::string(name_), line, std::string(date), SeverityOf(kind), kind, std::move(detail)});
   }
   std::string_view Text(const LineRef& line) const { return bytes_.substr(line.offset, line.size); }
+  // Where the line from `offset` on ends: its CR or LF, or the end of the bytes.
+  // The LF is looked for first: a file of CR LF lines has no CR before it.
+  std::size_t LineEndAt(std::size_t offset) const {
+    const char* const from = bytes_.data() + offset;
+    const std::size_t left = bytes_.size() - offset;
+    const void* lf = std::memchr(from, '\n', left);
+    const std::size_t before = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : left;
+    const void* cr = std::memchr(from, '\r', before);
+    return offset + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : before);
+  }
 
   std::string_view name_;
   std::string_view bytes_;
@@ -113,15 +123,12 @@ HistoryChecker::HistoryChecker(std::string_view name, std::string_view bytes, co
 }
 
 HistoryCheck HistoryChecker::Run() {
-  // The bytes are at hand already: no line is too long to look at.
-  LineReader reader(MemorySource(bytes_), 64 * 1024, std::max(kMaxLineLength, bytes_.size()));
-  std::string_view text;
-  std::size_t offset = 0;
-  while (reader.Next(text)) {
-    const LineRef line{offset, text.size(), ++result_.lines};
-    CheckLine(line);
-    offset += text.size();
-    offset += LineEndSize(bytes_, offset);
+  // The bytes are at hand already: each line is looked at where it stands,
+  // ended as LineReader ends lines, and none is too long to look at.
+  for (std::size_t offset = 0; offset < bytes_.size();) {
+    const std::size_t end = LineEndAt(offset);
+    CheckLine(LineRef{offset, end - offset, ++result_.lines});
+    offset = end + LineEndSize(bytes_, end);
     if (result_.findings.size() >= options_.mostFindings) break;
   }
   if (result_.findings.size() >= options_.mostFindings) {

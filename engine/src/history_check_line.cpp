@@ -37,24 +37,22 @@ std::size_t CountFields(std::string_view line) {
 bool PlainNumber(const char*& at, const char* end, double& value) {
   constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
   const bool negative = at != end && *at == '-';
   if (negative) ++at;
-  std::uint64_t digits = 0;
-  int count = 0;
-  int decimals = -1;  // digits after the point, once there is one
-  for (; at != end && *at != ','; ++at) {
-    if (*at >= '0' && *at <= '9') {
-      digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
-      if (++count > 18) return false;
-      if (decimals >= 0) ++decimals;
-    } else if (*at == '.' && decimals < 0) {
-      decimals = 0;
-    } else {
-      return false;
-    }
+  std::uint64_t digits = 0;  // wraps past 18 digits, which are refused below
+  const char* const first = at;
+  for (; at != end && digit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+  std::size_t decimals = 0;
+  std::size_t count = static_cast<std::size_t>(at - first);
+  if (at != end && *at == '.') {
+    const char* const point = ++at;
+    for (; at != end && digit(*at); ++at) digits = digits * 10 + static_cast<std::uint64_t>(*at - '0');
+    decimals = static_cast<std::size_t>(at - point);
+    count += decimals;
   }
-  if (count == 0) return false;
-  value = static_cast<double>(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+  if (count == 0 || count > 18 || (at != end && *at != ',')) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[decimals];
   if (negative) value = -value;
   return true;
 }

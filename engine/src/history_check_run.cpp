@@ -46,6 +46,7 @@ class HistoryCheckRun {
   std::string folder_;                // the data folder's name, for the findings
   HistoryCheckOptions options_;
   std::optional<TransitCalendar> calendar_;
+  std::string bytes_;  // of the file being checked
 };
 
 HistoryCheckRunResult HistoryCheckRun::Run() {
@@ -121,13 +122,12 @@ bool HistoryCheckRun::CheckFile(const HistoryFile& file) {
   std::vector<TransitDay> days;
   if (calendar_) days = calendar_->TakeDaysOf(file.name);
   options_.transitDays = days;
-  const Result<std::string> bytes = ReadDataFile(session_, file.name);
-  if (!bytes) {
+  if (const Status read = ReadDataFile(session_, file.name, bytes_); !read) {
     const FindingKind kind = FindingKind::Unreadable;
-    return !sink_.finding || sink_.finding({name, 0, {}, SeverityOf(kind), kind, bytes.error().cause});
+    return !sink_.finding || sink_.finding({name, 0, {}, SeverityOf(kind), kind, read.error().cause});
   }
-  const HistoryCheck check = CheckHistory(name, *bytes, options_);
-  return !sink_.file || sink_.file({name, *bytes, check});
+  const HistoryCheck check = CheckHistory(name, bytes_, options_);
+  return !sink_.file || sink_.file({name, bytes_, check});
 }
 
 // The notes on the folder; of the files of no listed symbol only when the

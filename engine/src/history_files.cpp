@@ -108,10 +108,10 @@ std::vector<HistoryFile> HistoryFilesOf(std::span<const std::string> symbols,
   return files;
 }
 
-Result<std::string> ReadDataFile(Session& session, std::string_view name) {
+Status ReadDataFile(Session& session, std::string_view name, std::string& bytes) {
   const fs::path path = session.Data(name);
+  bytes.clear();
   if (session.data == kNoFile) return Cannot("read", path, std::make_error_code(std::errc::no_such_file_or_directory));
-  std::string bytes;
   const std::error_code error =
       ReadWholeFileIn(session.fs, session.data, name, Links::Beneath, bytes, kMostDataFileBytes);
   if (error == FileError::TooLarge) {
@@ -119,6 +119,12 @@ Result<std::string> ReadDataFile(Session& session, std::string_view name) {
                                     " MiB, more than any history");
   }
   if (error) return Cannot("read", path, error);
+  return {};
+}
+
+Result<std::string> ReadDataFile(Session& session, std::string_view name) {
+  std::string bytes;
+  if (Status read = ReadDataFile(session, name, bytes); !read) return read.error();
   return bytes;
 }
 

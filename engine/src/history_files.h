@@ -62,5 +62,8 @@ std::vector<HistoryFile> HistoryFilesOf(std::span<const std::string> symbols,
 // a folder or a file over kMostDataFileBytes is refused. The failure names
 // the file's path.
 Result<std::string> ReadDataFile(Session& session, std::string_view name);
+// The same into `bytes` (replacing what it held), whose room is kept for
+// the next file: a check of thousands of files allocates once.
+Status ReadDataFile(Session& session, std::string_view name, std::string& bytes);
 
 }  // namespace varnick

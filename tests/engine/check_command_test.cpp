@@ -83,14 +83,22 @@ TEST_F(CheckCommandTest, ExitStatuses) {
             "varnick-merge: cannot open " + (Dorvane() / "DVSYMBOL.TXT").string() + ": No such file or directory\n");
 }
 
-// Findings that can't be written end the check with 74.
+// Standard output that takes no byte (a full disk, say): with nothing to
+// write the check ends as usual, with findings to write it ends with 74.
 TEST_F(CheckCommandTest, OutputThatCannotBeWrittenEndsWith74) {
-  SpoilHistory();
-  std::ostream unwritable(nullptr);
-  std::ostringstream err;
+  struct Full : std::streambuf {
+    int_type overflow(int_type) override { return traits_type::eof(); }
+  };
   const std::vector<std::string> arguments{"--root", temp_.path().string(), "--check"};
-  EXPECT_EQ(RunMergeCommand(arguments, unwritable, err, world_), 74);
-  EXPECT_TRUE(err.str().ends_with("varnick-merge: cannot write the output: Input/output error\n")) << err.str();
+  for (const bool spoiled : {false, true}) {
+    if (spoiled) SpoilHistory();
+    Full full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    const int status = RunMergeCommand(arguments, out, err, world_);
+    EXPECT_EQ(status, spoiled ? 74 : 0) << err.str();
+    EXPECT_EQ(err.str().ends_with("varnick-merge: cannot write the output: Input/output error\n"), spoiled) << err.str();
+  }
 }
 
 TEST_F(CheckCommandTest, WrongArgumentsEndWith64AndChangeNothing) {

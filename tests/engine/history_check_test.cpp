@@ -187,6 +187,28 @@ TEST(CheckHistory, EmptyAndOddFiles) {
   for (const Finding& finding : check.findings) EXPECT_LT(finding.detail.size(), 100u) << finding.detail;
 }
 
+// Lines end at CR LF, CR or LF, as everywhere else: a lone CR or LF is a
+// line end, LF CR is two.
+TEST(CheckHistory, LinesEndAsTheLineReaderEndsThem) {
+  const std::string r1 = "08/21/2000,1,2,1,2,3,4", r2 = "08/22/2000,1,2,1,2,3,4", r3 = "08/23/2000,1,2,1,2,3,4";
+  const struct {
+    std::string bytes;
+    std::size_t lines;
+    std::vector<Expected> expected;
+  } cases[] = {
+      {r1 + "\r" + r2 + "\n" + r3 + "\r\n", 3, {}},
+      {r1 + "\n\r" + r2 + "\r\n", 3, {{2, E, FindingKind::BlankLine}}},
+      {r1 + "\r\r\n" + r2 + "\r\n", 3, {{2, E, FindingKind::BlankLine}}},
+      {"\n", 1, {{1, E, FindingKind::BlankLine}}},
+      {r1 + "\r\n" + r2, 2, {{2, E, FindingKind::NoFinalLineEnd}}},
+  };
+  for (const auto& c : cases) {
+    const HistoryCheck check = CheckHistory(kFile, c.bytes);
+    EXPECT_EQ(check.lines, c.lines) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(Found(check), c.expected) << ::testing::PrintToString(c.bytes);
+  }
+}
+
 // A transit day of ZB from its rows, through the merge's own conversion.
 TransitDay Transit(std::string_view stamp, std::initializer_list<std::string> rows) {
   std::string bytes;
@@ -272,12 +294,12 @@ TEST(TransitLinesOf, FindsAndConvertsRowsAsTheMergeDoes) {
 // Symbols that differ only in case share a data file, and each is given
 // what the merge appends to it: the rows of both, in symbol file order.
 TEST(TransitLinesOf, SymbolsOfOneDataFileShareItsLines) {
-  const std::vector<std::string> symbols{"zb", "CL", "ZB"};
+  const std::vector<std::string> symbols{"ZB", "CL", "zb"};
   const std::string bytes = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n" +
                             TransitRow("zb", "1", "2", "1", "2", "3", "4") + "\r\n";
   const auto lines = TransitLinesOf(bytes, "08212000", symbols);
   ASSERT_TRUE(lines.ok());
-  const std::vector<std::string> zb{"08/21/2000,1,2,1,2,3,4", "08/21/2000,105.5,106.0312,104.25,105.9688,1520,30211"};
+  const std::vector<std::string> zb{"08/21/2000,105.5,106.0312,104.25,105.9688,1520,30211", "08/21/2000,1,2,1,2,3,4"};
   EXPECT_EQ(*lines, (std::vector<std::vector<std::string>>{zb, {}, zb}));
 }
 

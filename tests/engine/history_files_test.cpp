@@ -34,13 +34,13 @@ TEST(SymbolTextOf, ReadsBackAsTheSameSymbols) {
 }
 
 TEST(HistoryFilesOf, MatchesNamesAsTheMergeDoes) {
-  const std::vector<std::string> symbols{"ZB", "zb", "CL", "ES", "NQ", "../x", "US"};
+  const std::vector<std::string> symbols{"ZB", "zb", "CL", "es", "NQ", "../x", "US"};
   const std::vector<std::string> listing{"cl.txt", "CL.TXT", "ES.txt", "es.txt", "zb.txt", "ZB.txt", "x.txt",
                                          "us.TXT"};
   const std::vector<HistoryFile> files = HistoryFilesOf(symbols, listing);
   std::vector<std::string> seen;
   for (const HistoryFile& file : files) seen.push_back(file.symbol + ">" + file.name + (file.exists ? "" : " (missing)"));
-  EXPECT_EQ(seen, (std::vector<std::string>{"ZB>ZB.txt", "CL>CL.TXT", "ES>ES.txt", "NQ>NQ.txt (missing)",
+  EXPECT_EQ(seen, (std::vector<std::string>{"ZB>ZB.txt", "CL>CL.TXT", "es>es.txt", "NQ>NQ.txt (missing)",
                                             "../x>../x.txt (missing)", "US>us.TXT"}));
 }
 
