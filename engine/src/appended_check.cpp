@@ -68,7 +68,11 @@ std::vector<Finding> CheckAppendedLines(std::string_view file, std::string_view 
                                         std::span<const std::string_view> appended) {
   const std::string_view before = WholeLines(tail, tailIsWholeFile);
   const std::size_t linesBefore = CountLines(before);
-  std::string bytes(before);
+  std::size_t size = before.size();
+  for (const std::string_view piece : appended) size += piece.size();
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += before;
   for (const std::string_view piece : appended) bytes += piece;
   HistoryCheck check = CheckHistory(file, bytes);
   std::vector<Finding> found;

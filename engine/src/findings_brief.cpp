@@ -74,8 +74,13 @@ std::string CountsText(std::span<const Finding> findings) {
 
 std::string FindingHeadline(const Finding& finding) {
   std::string text = PrintableText(SymbolOf(finding.file));
-  if (!finding.date.empty()) text += " " + PrintableText(finding.date);
-  return text + " " + WhatIsWrong(finding);
+  if (!finding.date.empty()) {
+    text += ' ';
+    text += PrintableText(finding.date);
+  }
+  text += ' ';
+  text += WhatIsWrong(finding);
+  return text;
 }
 
 std::string FindingsBrief(std::span<const Finding> findings, std::size_t mostLines) {
@@ -89,8 +94,15 @@ std::string FindingsBrief(std::span<const Finding> findings, std::size_t mostLin
                    [](const Finding* a, const Finding* b) { return a->severity < b->severity; });
   std::string text = counts;
   const std::size_t shown = findings.size() <= mostLines ? findings.size() : mostLines;
-  for (std::size_t i = 0; i < shown; ++i) text += "\n" + FindingHeadline(*ordered[i]);
-  if (shown < findings.size()) text += "\nand " + std::to_string(findings.size() - shown) + " more";
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += '\n';
+    text += FindingHeadline(*ordered[i]);
+  }
+  if (shown < findings.size()) {
+    text += "\nand ";
+    text += std::to_string(findings.size() - shown);
+    text += " more";
+  }
   return text;
 }
 

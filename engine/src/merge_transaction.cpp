@@ -151,10 +151,10 @@ Status MergeTransaction::LookAtByName(Target& target) {
 // the new lines, which would otherwise run on from it. The same read gives
 // the lines before the new ones, for the check of what the merge appends.
 Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
-  std::vector<std::string_view> pieces;
-  plan_.AddLines(*target.planned, pieces);
+  pieces_.clear();
+  plan_.AddLines(*target.planned, pieces_);
   std::uint64_t added = 0;
-  for (const std::string_view piece : pieces) added += piece.size();
+  for (const std::string_view piece : pieces_) added += piece.size();
   const std::uint64_t size = AppendedCheckTailSize(target.sizeBefore, added);
   if (std::error_code error = ReadTail(fs_, file, target.sizeBefore, size, tail_)) {
     return Cannot("read", PathOf(target), error);
@@ -169,10 +169,10 @@ Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
 // unchecked.
 void MergeTransaction::CheckAppended(const Target& target, std::string_view tail) {
   try {
-    std::vector<std::string_view> pieces;
-    NewLines(target, pieces);
-    const std::string file = TextOfPath(session_.places.dataFolder.filename()) + '/' + target.name;
-    for (Finding& finding : CheckAppendedLines(file, tail, tail.size() == target.sizeBefore, pieces)) {
+    NewLines(target, pieces_);
+    // Named only when something was found: most files have nothing to report.
+    for (Finding& finding : CheckAppendedLines({}, tail, tail.size() == target.sizeBefore, pieces_)) {
+      finding.file = TextOfPath(session_.places.dataFolder.filename()) + '/' + target.name;
       appendedFindings_.push_back(std::move(finding));
     }
   } catch (const std::bad_alloc&) {

@@ -83,6 +83,7 @@ class MergeTransaction {
   Journal journal_;
   bool begun_ = false;
   std::string tail_;  // of the data file being looked at
+  std::vector<std::string_view> pieces_;  // its new lines
   std::vector<Finding> appendedFindings_;
 };
 
