@@ -1,16 +1,23 @@
 #include "check_command.h"
 
+#include <optional>
+
+#include "history_report.h"
+#include "report_file.h"
 #include "varnick/history_check.h"
 
 namespace varnick {
 namespace {
 
 constexpr int kExitErrorsFound = 4;
+constexpr int kExitReportNotWritten = 74;  // EX_IOERR
 
 class CheckCommand {
  public:
   CheckCommand(const CheckCommandOptions& options, std::ostream& out, std::ostream& err, std::string_view prefix)
-      : options_(options), out_(out), err_(err), prefix_(prefix) {}
+      : options_(options), out_(out), err_(err), prefix_(prefix) {
+    if (!options.report.empty()) report_.emplace();
+  }
 
   int Run(const EngineContext& context);
 
@@ -21,6 +28,7 @@ class CheckCommand {
   }
   bool ShowFile(const CheckedFile& file) {
     totals_.Count(file.check);
+    if (report_) report_->AddFile(file.name, file.bytes, file.check.findings);
     for (const Finding& finding : file.check.findings) {
       if (!Show(finding)) return false;
     }
@@ -28,6 +36,7 @@ class CheckCommand {
   }
   bool ShowFinding(const Finding& finding) {
     totals_.Count(std::span(&finding, 1));
+    if (report_) report_->AddFinding(finding);
     return Show(finding);
   }
   void Say(std::string_view text) { err_ << prefix_ << PrintableText(text) << std::endl; }
@@ -37,6 +46,7 @@ class CheckCommand {
   std::ostream& err_;
   std::string_view prefix_;
   CheckTotals totals_;
+  std::optional<HistoryReportBuilder> report_;
 };
 
 int CheckCommand::Run(const EngineContext& context) {
@@ -56,6 +66,13 @@ int CheckCommand::Run(const EngineContext& context) {
   }
   out_.flush();
   Say(SummaryText(totals_));
+  if (report_) {
+    const Status written = WriteReportFile(context.fs, PathFromText(options_.report), report_->Page(SummaryText(totals_)));
+    if (!written) {
+      Say(written.error().cause);
+      return kExitReportNotWritten;
+    }
+  }
   return totals_.errors > 0 ? kExitErrorsFound : 0;
 }
 

@@ -44,6 +44,7 @@ struct Options {
   bool dryRun = false;
   std::string transitFolder;  // --check or --repair, --transit
   std::string format = "text";
+  std::string report;  // --check --report
 };
 
 // Standard output, remembering the first write that failed. Its lines, like
@@ -173,6 +174,7 @@ void DescribeOptions(CLI::App& app, Options& options) {
   CLI::Option* check = app.add_flag("--check", options.check);
   app.add_option("--transit", options.transitFolder)->type_name("FOLDER");
   app.add_option("--format", options.format)->type_name("text|json");
+  app.add_option("--report", options.report)->type_name("FILE");
   CLI::Option* transits = app.add_option("TRANSIT", options.transits);  // SYMBOL with --check
   catchUp->excludes(transits)->excludes(again);
   undo->excludes(transits)->excludes(again)->excludes(catchUp);
@@ -222,13 +224,15 @@ std::optional<int> MergeCommand::Parse(std::span<const std::string> arguments) {
   return ExpandTypedPaths();
 }
 
-// --transit and --format belong to --check, --transit and --dry-run to --repair.
+// --transit, --format and --report belong to --check, --transit and --dry-run to --repair.
 std::optional<int> MergeCommand::CheckCheckOptions(const CLI::App& app) {
   const bool transitGiven = app.count("--transit") > 0;
   if (options_.dryRun && !options_.repair) return UsageError("--dry-run goes with --repair");
   if (!options_.check && ((transitGiven && !options_.repair) || app.count("--format") > 0)) {
     return UsageError("--transit and --format go with --check");
   }
+  if (!options_.check && app.count("--report") > 0) return UsageError("--report goes with --check");
+  if (app.count("--report") > 0 && options_.report.empty()) return UsageError("--report needs a file");
   if (transitGiven && options_.transitFolder.empty()) return UsageError("--transit needs a folder");
   if (options_.format != "text" && options_.format != "json") return UsageError("--format is text or json");
   return std::nullopt;
@@ -257,6 +261,9 @@ std::optional<int> MergeCommand::ExpandTypedPaths() {
   }
   if (!options_.transitFolder.empty()) {
     if (const std::optional<int> status = Expand(options_.transitFolder)) return status;
+  }
+  if (!options_.report.empty()) {
+    if (const std::optional<int> status = Expand(options_.report)) return status;
   }
   if (options_.check || options_.repair) return std::nullopt;  // symbols, not paths
   for (std::string& transit : options_.transits) {
@@ -396,7 +403,8 @@ int MergeCommand::Undo(const EngineContext& context) {
 int MergeCommand::Check() {
   const Result<fs::path> driveC = DriveC();
   if (!driveC) return UsageError(driveC.error().cause);
-  const CheckCommandOptions check{options_.transits, options_.transitFolder, options_.format == "json"};
+  const CheckCommandOptions check{options_.transits, options_.transitFolder, options_.format == "json",
+                                  options_.report};
   return RunCheckCommand(EngineContext{Locations{*driveC}}, check, out_.stream(), err_, "varnick-merge: ");
 }
 

@@ -18,6 +18,7 @@
 #include "ui/shown_text.h"
 #include "ui/text_conversion.h"
 #include "ui/transit_file_chooser.h"
+#include "varnick/findings_brief.h"
 
 namespace varnick::ui {
 
@@ -147,8 +148,11 @@ void MainWindow::OnUpdate() {
       check = {result.outcome == Outcome::AlreadyMerged ? Sequence::SameDay : Sequence::Older, result.lastMerged};
       continue;
     }
-    ShowOutcome(FromEngineText(result.Message()),
-                ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause));
+    QString tooltip = ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause);
+    if (result.ok() && !result.appendedFindings.empty()) {
+      tooltip += '\n' + FromEngineText(FindingsBrief(result.appendedFindings));
+    }
+    ShowOutcome(FromEngineText(result.Message()), tooltip);
     return;
   }
 }

@@ -157,7 +157,7 @@ static CatchUpResult CatchUpIn(const EngineContext& context, const fs::path& fol
   Session session(context.fs);
   if (Status opened = session.Open(context.where, Session::WhenBusy::Fail, Session::DataFolder::MakeWhenMissing);
       !opened) {
-    result.failure = UpdateResult{Outcome::Failed, opened.error().cause, {}, {}, {}};
+    result.failure = UpdateResult{Outcome::Failed, opened.error().cause, {}, {}, {}, {}};
     return result;
   }
   result.notice = session.notice;
@@ -186,7 +186,7 @@ CatchUpResult CatchUp(const EngineContext& context, const fs::path& folder, cons
   } catch (const std::bad_alloc&) {
     // Each merge is complete or rolled back by now, or by the next start.
     CatchUpResult result;
-    result.failure = UpdateResult{Outcome::Failed, "there is not enough memory for this catch-up", {}, {}, {}};
+    result.failure = UpdateResult{Outcome::Failed, "there is not enough memory for this catch-up", {}, {}, {}, {}};
     return result;
   }
 }

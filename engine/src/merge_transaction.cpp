@@ -1,8 +1,10 @@
 #include "merge_transaction.h"
 
+#include <new>
 #include <span>
 #include <utility>
 
+#include "appended_check.h"
 #include "case_blind_matcher.h"
 #include "checksum.h"
 #include "last_update.h"
@@ -68,8 +70,13 @@ Status MergeTransaction::FindDataFiles() {
     if (Status found = LookAt(targets_.back()); !found) return found;
     if (!targets_.back().existed) missing.push_back(targets_.size() - 1);
   }
-  if (missing.empty()) return {};
-  return MatchNamesOfOtherCase(missing);
+  if (!missing.empty()) {
+    if (Status matched = MatchNamesOfOtherCase(missing); !matched) return matched;
+  }
+  for (const Target& target : targets_) {
+    if (!target.existed) CheckAppended(target, {});
+  }
+  return {};
 }
 
 // Whatever the last-update file is, the merge must be able to replace it
@@ -111,7 +118,7 @@ Status MergeTransaction::LookAt(Target& target) {
   if (!error) {
     target.existed = true;
     ++openTargets_;
-    return LookAtLastByte(target, target.file.handle);
+    return LookAtTail(target, target.file.handle);
   }
   if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
     return Cannot("open", PathOf(target), "it is not a file");
@@ -137,20 +144,39 @@ Status MergeTransaction::LookAtByName(Target& target) {
   if (std::error_code error = fs_.OpenReadIn(session_.data, target.name, Links::Beneath, file.handle)) {
     return Cannot("open", PathOf(target), error);
   }
-  return LookAtLastByte(target, file.handle);
+  return LookAtTail(target, file.handle);
 }
 
 // A history whose last line has no line end (a hand edit) gets one before
-// the new lines, which would otherwise run on from it.
-Status MergeTransaction::LookAtLastByte(Target& target, FileHandle file) {
-  if (target.sizeBefore == 0) return {};
-  char last = 0;
-  std::size_t got = 0;
-  if (std::error_code error = fs_.ReadAt(file, target.sizeBefore - 1, &last, 1, got)) {
+// the new lines, which would otherwise run on from it. The same read gives
+// the lines before the new ones, for the check of what the merge appends.
+Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
+  pieces_.clear();
+  plan_.AddLines(*target.planned, pieces_);
+  std::uint64_t added = 0;
+  for (const std::string_view piece : pieces_) added += piece.size();
+  const std::uint64_t size = AppendedCheckTailSize(target.sizeBefore, added);
+  if (std::error_code error = ReadTail(fs_, file, target.sizeBefore, size, tail_)) {
     return Cannot("read", PathOf(target), error);
   }
-  target.endsWithoutLineEnd = got == 1 && last != '\r' && last != '\n';
+  if (tail_.size() != size) return {};  // shorter meanwhile: the append finds that out
+  target.endsWithoutLineEnd = size != 0 && tail_.back() != '\r' && tail_.back() != '\n';
+  CheckAppended(target, tail_);
   return {};
+}
+
+// Only a help to the user: without the memory for it, the merge goes on
+// unchecked.
+void MergeTransaction::CheckAppended(const Target& target, std::string_view tail) {
+  try {
+    NewLines(target, pieces_);
+    // Named only when something was found: most files have nothing to report.
+    for (Finding& finding : CheckAppendedLines({}, tail, tail.size() == target.sizeBefore, pieces_)) {
+      finding.file = TextOfPath(session_.places.dataFolder.filename()) + '/' + target.name;
+      appendedFindings_.push_back(std::move(finding));
+    }
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void MergeTransaction::NewLines(const Target& target, std::vector<std::string_view>& out) const {

@@ -16,6 +16,7 @@
 #include "open_file.h"
 #include "session.h"
 #include "varnick/engine.h"
+#include "varnick/history_check.h"
 #include "varnick/result.h"
 
 namespace varnick {
@@ -47,6 +48,9 @@ class MergeTransaction {
   Failure RollBack(std::string cause);
 
   bool begun() const { return begun_; }
+  // What a check of the new lines against each data file's last lines
+  // found; read before the appends, so it holds for a merge that commits.
+  const std::vector<Finding>& AppendedFindings() const { return appendedFindings_; }
 
  private:
   // A data file that the merge appends to.
@@ -66,7 +70,8 @@ class MergeTransaction {
   Status CheckLastUpdate();
   Status LookAt(Target& target);
   Status LookAtByName(Target& target);
-  Status LookAtLastByte(Target& target, FileHandle file);
+  Status LookAtTail(Target& target, FileHandle file);
+  void CheckAppended(const Target& target, std::string_view tail);
   Status MatchNamesOfOtherCase(const std::vector<std::size_t>& missing);
   void NewLines(const Target& target, std::vector<std::string_view>& out) const;
   std::error_code Write(Target& target, std::vector<std::string_view>& pieces);
@@ -81,6 +86,9 @@ class MergeTransaction {
   std::size_t openTargets_ = 0;
   Journal journal_;
   bool begun_ = false;
+  std::string tail_;  // of the data file being looked at
+  std::vector<std::string_view> pieces_;  // its new lines
+  std::vector<Finding> appendedFindings_;
 };
 
 }  // namespace varnick

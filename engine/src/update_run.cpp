@@ -94,6 +94,7 @@ UpdateResult UpdateRun::Run(std::string_view transitPath) {
   }
   if (done) {
     result_.summary = plan_->Summary();
+    if (transaction_) result_.appendedFindings = transaction_->AppendedFindings();
     Report(kUpdateCompleted);
     return result_;
   }

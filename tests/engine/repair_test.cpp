@@ -130,7 +130,11 @@ TEST_F(RepairTest, UndoIsRefusedWhenARepairedFileChangedSince) {
   } cases[] = {
       {"appended", [&] { WriteFile(zb, ReadFile(zb) + "x\r\n"); }, zb.string() + " has changed since the repair: it holds"},
       {"a price edited, same size",
-       [&] { WriteFile(zb, std::string(ReadFile(zb)).replace(11, 1, "7")); },
+       [&] {
+         std::string bytes = ReadFile(zb);
+         bytes[11] = '7';
+         WriteFile(zb, bytes);
+       },
        zb.string() + " has changed since the repair: its lines differ"},
       {"removed", [&] { fs::remove(zb); }, zb.string() + " is missing"},
   };

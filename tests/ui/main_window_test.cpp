@@ -253,6 +253,34 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record + record);
   }
 
+  // What the merge's check of the new lines finds joins the summary; the
+  // outcome and the label's place stay as they are.
+  void updateShowsWhatTheNewLinesShow() {
+    QDir(home_->path()).mkpath("Dorvane/Datafile");
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
+    WriteBytes(Home("quotes/08202000.txt"),
+               QByteArray::fromStdString(varnick::testing::TransitRow("ZB", "105-16", "106-01", "104-8", "106-08", "1520", "30211")) +
+                   "\r\n");
+    Open();
+    const QRect place = Progressupdate()->geometry();
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString("Update completed"));
+    QCOMPARE(Progressupdate()->toolTip(),
+             QString("1 of 1 symbol merged, 1 line\n1 warning: ZB 08/20/2000 close outside high..low"));
+    QCOMPARE(Progressupdate()->geometry(), place);
+    QTimer::singleShot(0, [] {
+      qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->button(QMessageBox::Yes)->click();
+    });
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString("Update completed"));
+    QCOMPARE(Progressupdate()->toolTip(), QString("1 of 1 symbol merged, 1 line\n"
+                                                  "1 error, 1 warning\n"
+                                                  "ZB 08/20/2000 merged twice\n"
+                                                  "ZB 08/20/2000 close outside high..low"));
+    QCOMPARE(Progressupdate()->geometry(), place);
+  }
+
   // "~/" typed in front of a path is the home folder, as in a shell
   // (on Windows "~" is part of the name).
   void aTypedTildeIsTheHomeFolder() {

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "varnick/file_system.h"
+#include "varnick/finding.h"
 #include "varnick/result.h"
 
 namespace varnick {
@@ -185,6 +187,11 @@ struct UpdateResult {
   std::string notice;
   // For AlreadyMerged and OlderThanLast: the last-update file's item.
   std::string lastMerged;
+  // A completed run: what a check of the lines it appended found against
+  // the lines each data file ended with (a day out of order, a day merged
+  // twice, a bad print). Lines count from the first line appended to the
+  // file. Never a reason to fail the run.
+  std::vector<Finding> appendedFindings;
 
   bool ok() const { return outcome == Outcome::Completed; }
   // The text the progress label holds at the end of the run.

@@ -1,0 +1,143 @@
+#include "history_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "price_chart.h"
+
+namespace varnick {
+namespace {
+
+// Nothing from elsewhere: no script, font, image, frame or connection;
+// only the page's own style sheet.
+constexpr std::string_view kHead =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+    "base-uri 'none'; form-action 'none'\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width\">\n"
+    "<title>Varnick history check</title>\n<style>\n"
+    "body{font-family:sans-serif;margin:1.5em;color:#111;background:#fff}\n"
+    "h1{font-size:1.5em}h2{font-size:1.2em;margin-top:1.5em}\n"
+    "table{border-collapse:collapse;font-size:0.9em}\n"
+    "th,td{border:1px solid #bbb;padding:0.2em 0.5em;text-align:left;vertical-align:top}\n"
+    "th{background:#eee}td.line{text-align:right}\n"
+    "tr.error td.severity{color:#b00;font-weight:bold}tr.warning td.severity{color:#a60}"
+    "tr.note td.severity{color:#555}\n"
+    "svg{display:block;margin:0.5em 0;border:1px solid #ddd}\n"
+    "svg text{font-family:sans-serif;font-size:11px;fill:#333}\n"
+    "svg .axis{stroke:#666;stroke-width:1;fill:none}svg .grid{stroke:#eee;stroke-width:1}\n"
+    "svg .bar{stroke:#246;stroke-width:1.5;fill:none}svg .close{stroke:#246;stroke-width:1.2;fill:none}\n"
+    "svg .mark line{stroke:#d00;stroke-width:1;stroke-dasharray:3 2}"
+    "svg .mark circle{fill:none;stroke:#d00;stroke-width:2}\n"
+    "</style>\n</head>\n<body>\n<h1>Varnick history check</h1>\n";
+
+// The length of the UTF-8 sequence at `at`, 0 when it is none.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  const unsigned char second = byte(at + 1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second >= 0x90)) {
+    return 0;
+  }
+  return length;
+}
+
+void AppendCell(std::string& page, std::string_view cls, std::string_view text) {
+  page += "<td class=\"";
+  page += cls;
+  page += "\">";
+  page += HtmlText(text);
+  page += "</td>";
+}
+
+void AppendTable(std::string& page, std::span<const Finding> findings) {
+  page += "<table>\n<thead><tr><th>File</th><th>Line</th><th>Date</th><th>Severity</th><th>Kind</th>"
+          "<th>Detail</th></tr></thead>\n<tbody>\n";
+  for (const Finding& finding : findings) {
+    page += "<tr class=\"";
+    page += SeverityName(finding.severity);
+    page += "\">";
+    AppendCell(page, "file", finding.file);
+    AppendCell(page, "line", finding.line == 0 ? std::string() : std::to_string(finding.line));
+    AppendCell(page, "date", finding.date);
+    AppendCell(page, "severity", SeverityName(finding.severity));
+    AppendCell(page, "kind", KindName(finding.kind));
+    AppendCell(page, "detail", finding.detail);
+    page += "</tr>\n";
+  }
+  page += "</tbody>\n</table>\n";
+}
+
+}  // namespace
+
+std::string HtmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    char escaped[16];
+    if (c < 0x20 || c == 0x7F) {
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else if (c >= 0x80) {
+      if (const std::size_t length = Utf8Length(text, at); length != 0) {
+        out.append(text.substr(at, length));
+        at += length;
+        continue;
+      }
+      std::snprintf(escaped, sizeof escaped, "&#x%X;", c);
+      out += escaped;
+    } else if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else if (c == '\'') {
+      out += "&#39;";
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++at;
+  }
+  return out;
+}
+
+void HistoryReportBuilder::AddFile(std::string_view name, std::string_view bytes, std::span<const Finding> findings) {
+  findings_.insert(findings_.end(), findings.begin(), findings.end());
+  const bool onALine = std::any_of(findings.begin(), findings.end(), [](const Finding& f) { return f.line != 0; });
+  if (onALine) charts_.push_back({std::string(name), HistoryDaysOf(bytes)});
+}
+
+std::string HistoryReportPage(std::span<const Finding> findings, std::span<const ChartedFile> charts,
+                              std::string_view summary) {
+  std::string page(kHead);
+  page += "<p class=\"summary\">" + HtmlText(summary) + "</p>\n";
+  if (findings.empty()) {
+    page += "<p>Nothing was found.</p>\n";
+  } else {
+    AppendTable(page, findings);
+  }
+  for (const ChartedFile& chart : charts) {
+    page += "<section class=\"chart\">\n<h2>" + HtmlText(chart.file) + "</h2>\n";
+    AppendPriceChart(page, chart, findings);
+    page += "</section>\n";
+  }
+  page += "</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace varnick

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The history check's web page in a real browser: varnick-merge --check
+# --report writes it for a Dorvane folder whose histories have findings,
+# and headless Chromium loads it. The page must load without a console
+# message (a blocked load or script is one), hold the table of findings and
+# one chart per data file with findings, each with its flagged days marked,
+# and show a hostile file name as text. The page and a screenshot of it are
+# kept in build/report-browser/.
+set -euo pipefail
+source "$(dirname "$0")/../lib/common.sh"
+cd "$VARNICK_ROOT"
+ensure_packages chromium
+
+binary="$VARNICK_ROOT/build/debug/app/varnick-merge"
+require_built "$binary"
+kept="$VARNICK_ROOT/build/report-browser"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$kept" "$work/Dorvane/Datafile"
+
+# history DAYS [DAY=LINE...]: DAYS records, 20 a month, closes on a wave;
+# DAY=LINE puts LINE in place of that day's record ("DAY=" leaves it out,
+# "DAY=+" repeats it).
+history() {
+  local days="$1"; shift
+  awk -v days="$days" -v changes="$*" 'BEGIN {
+    n = split(changes, list, " ")
+    for (i = 1; i <= n; i++) { eq = index(list[i], "="); change[substr(list[i], 1, eq - 1)] = substr(list[i], eq + 1) }
+    for (i = 0; i < days; i++) {
+      c = 100 + 6 * sin(i / 9) + (i % 7) / 4
+      line = sprintf("%02d/%02d/%04d,%.2f,%.2f,%.2f,%.2f,1520,30211", 1 + int(i / 20) % 12, 1 + i % 20,
+                     2000 + int(i / 240), c - 0.5, c + 1, c - 1, c)
+      if (i in change) {
+        if (change[i] == "+") printf "%s\r\n%s\r\n", line, line
+        else if (change[i] != "") printf "%s\r\n", change[i]
+      } else printf "%s\r\n", line
+    }
+  }'
+}
+
+data="$work/Dorvane/Datafile"
+printf 'ZB\r\nCL\r\nED\r\n<b>x\r\n' >"$work/Dorvane/DVSYMBOL.TXT"
+# ZB: a day merged twice, a zero close; CL: a thousand days (a line of
+# closes), one close ten times too high, a high below its low; <b>x: a
+# close above the high, under a name that is markup; ED: nothing wrong.
+history 60 30=+ 45=03/06/2000,100,101,99,0,1,1 >"$data/ZB.txt"
+history 1000 600=07/01/2002,100,101,99,1000,1,1 800=05/01/2003,100,99,101,100,1,1 >"$data/CL.txt"
+history 12 5=01/06/2000,100,101,99,102,1,1 >"$data/<b>x.txt"
+history 30 >"$data/ED.txt"
+last="$(tail -n1 "$data/CL.txt" | cut -c1-10 | tr -d /)"
+printf '%s.txt\r\n' "$last" >"$work/Dorvane/lastupd.txt"
+
+page="$kept/check.html"
+rm -f "$page" "$kept/check.png"
+status=0
+"$binary" --root "$work" --check --report "$page" >"$work/findings.txt" 2>"$work/check.err" || status=$?
+[ "$status" -eq 4 ] || fail "varnick-merge --check --report ended with $status, not 4 (errors found): $(cat "$work/check.err")"
+[ -s "$page" ] || { fail "no page was written"; end_checks; }
+findings="$(wc -l <"$work/findings.txt")"
+
+# Loads the page: the DOM after loading on standard output, the browser's
+# log (console messages among it) in $work/browser.log.
+browse() {
+  bounded 120 chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/profile" \
+    --enable-logging=stderr --v=0 --window-size=1100,1600 "$@" "file://$page" 2>>"$work/browser.log"
+}
+browse --dump-dom >"$work/dom.html" || fail "Chromium could not load the page"
+(cd "$work" && browse --screenshot="$kept/check.png" >/dev/null) || fail "Chromium took no screenshot"
+
+if grep -a 'CONSOLE' "$work/browser.log" >"$work/console.txt"; then
+  fail "the page logged to the console (a blocked load, a script):"
+  cat "$work/console.txt" >&2
+fi
+count() { grep -o -- "$1" "$work/dom.html" | wc -l; }
+[ "$(count '<table>')" -eq 1 ] || fail "the page holds no table of findings"
+rows="$(count '<tr class="\(error\|warning\|note\)">')"
+[ "$rows" -eq "$findings" ] || fail "$rows rows in the table for $findings findings"
+[ "$(count '<svg')" -eq 3 ] || fail "$(count '<svg') charts, not 3 (ZB, CL, <b>x)"
+# ZB: the repeat and the zero close; CL: the jump and high below low; <b>x: its close.
+[ "$(count '<g class="mark"')" -eq 5 ] || fail "$(count '<g class="mark"') flagged days marked, not 5"
+[ "$(count '<polyline class="close"')" -eq 1 ] || fail "CL's thousand days are not a line of closes"
+[ "$(count '<path class="bar"')" -eq 2 ] || fail "ZB and <b>x are not drawn as bars"
+grep -q '<h2>Datafile/&lt;b&gt;x.txt</h2>' "$work/dom.html" || fail "the name <b>x is not shown as text"
+! grep -q '<b>' "$work/dom.html" || fail "the name <b>x became markup"
+[ "$(head -c 8 "$kept/check.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "the screenshot is no PNG"
+end_checks
+echo "The page and its screenshot: $page, $kept/check.png"
