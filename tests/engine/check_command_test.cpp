@@ -10,7 +10,7 @@
 #endif
 
 #include "faulty_file_system.h"
-#include "merge_command.h"
+#include "command_outcome.h"
 #include "test_files.h"
 #include "transit_rows.h"
 
@@ -24,11 +24,7 @@ using testing::TempFolder;
 using testing::TransitRow;
 using testing::WriteFile;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::CommandOutcome;
 
 std::string Line(const std::string& date, const std::string& prices = "105.5,106.0312,104.25,105.9688") {
   return date + "," + prices + ",1520,30211\r\n";
@@ -46,11 +42,8 @@ class CheckCommandTest : public ::testing::Test {
   }
 
   Outcome Check(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", temp_.path().string(), "--check"});
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunMergeCommand(arguments, out, err, world_);
-    return {status, out.str(), err.str()};
+    arguments.insert(arguments.begin(), "--check");
+    return testing::RunCommandIn(temp_.path(), std::move(arguments), world_);
   }
   fs::path Dorvane() const { return temp_.path() / "Dorvane"; }
   fs::path Data(const std::string& name) const { return Dorvane() / "Datafile" / name; }

@@ -9,7 +9,7 @@
 #endif
 
 #include "faulty_file_system.h"
-#include "merge_command.h"
+#include "command_outcome.h"
 #include "report_file.h"
 #include "test_files.h"
 
@@ -22,11 +22,7 @@ using testing::Snapshot;
 using testing::TempFolder;
 using testing::WriteFile;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::CommandOutcome;
 
 std::string Line(const std::string& date, const std::string& prices = "105.5,106.0312,104.25,105.9688") {
   return date + "," + prices + ",1520,30211\r\n";
@@ -53,11 +49,7 @@ class CheckReportTest : public ::testing::Test {
   }
 
   Outcome Check(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", temp_.path().string()});
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunMergeCommand(arguments, out, err, world_);
-    return {status, out.str(), err.str()};
+    return testing::RunCommandIn(temp_.path(), std::move(arguments), world_);
   }
   fs::path Dorvane() const { return temp_.path() / "Dorvane"; }
   fs::path Out() const { return temp_.path() / "out"; }

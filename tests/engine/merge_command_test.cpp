@@ -1,6 +1,6 @@
 // varnick-merge's command line, run in this process: arguments in; exit
 // status, output, causes and the files afterwards out.
-#include "merge_command.h"
+#include "command_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,7 @@ using testing::TempFolder;
 using testing::TransitRow;
 using testing::WriteFile;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::CommandOutcome;
 
 class MergeCommandTest : public ::testing::Test {
  protected:
@@ -42,16 +38,10 @@ class MergeCommandTest : public ::testing::Test {
   void TearDown() override { fs::current_path(started_); }
 
   // Runs the command with `arguments` as they stand.
-  Outcome Run(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunMergeCommand(arguments, out, err, world_);
-    return {status, out.str(), err.str()};
-  }
+  Outcome Run(const std::vector<std::string>& arguments) { return testing::RunCommand(arguments, world_); }
   // The same with --root naming the temporary folder, on every system.
   Outcome Merge(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", temp_.path().string()});
-    return Run(arguments);
+    return testing::RunCommandIn(temp_.path(), std::move(arguments), world_);
   }
   fs::path Dorvane() const { return temp_.path() / "Dorvane"; }
   fs::path DataFile() const { return Dorvane() / "Datafile" / "ZB.txt"; }

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "merge_command.h"
+#include "command_outcome.h"
 #include "repair_fixture.h"
 #include "test_files.h"
 
@@ -21,11 +21,7 @@ using testing::Snapshot;
 using testing::TempFolder;
 using testing::WriteFile;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::CommandOutcome;
 
 constexpr std::string_view kChanges =
     "Datafile/ZB.txt:2: note: repair: removes the blank line\n"
@@ -39,11 +35,7 @@ class RepairCommandTest : public ::testing::Test {
   RepairCommandTest() { testing::WriteRepairFixture(where_); }
 
   Outcome Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"--root", temp_.path().string()});
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunMergeCommand(arguments, out, err, world_);
-    return {status, out.str(), err.str()};
+    return testing::RunCommandIn(temp_.path(), std::move(arguments), world_);
   }
   fs::path Dorvane() const { return where_.DorvaneFolder(); }
 
