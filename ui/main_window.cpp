@@ -157,7 +157,8 @@ void MainWindow::OnUpdate() {
   }
 }
 
-UpdateResult MainWindow::Merge(const UpdateOptions& options) {
+UpdateResult MainWindow::Merge(UpdateOptions options) {
+  options.checkAppended = true;  // the progress line's tooltip tells what it found
   const WaitCursor waiting;
   progressupdate_->setToolTip({});
   QElapsedTimer sinceRepaint;

@@ -44,7 +44,7 @@ class MainWindow : public QWidget, public TransitFileTarget {
   void OnTextChange(const QString& text);
   void OnSelect();
   void OnUpdate();
-  UpdateResult Merge(const UpdateOptions& options);
+  UpdateResult Merge(UpdateOptions options);
   void ShowDocument(Document document);
   void EditSymbolFile();
   void ShowOutcome(const QString& text, const QString& tooltip);

@@ -1,15 +1,12 @@
 #include "appended_check.h"
 
 #include <algorithm>
+#include <array>
 
 #include "history_check_line.h"
 
 namespace varnick {
 namespace {
-
-// Room for the line before the appended ones: a record is some fifty
-// bytes, and a line too long for this is no record to compare with.
-constexpr std::uint64_t kRoomForLineBefore = 512;
 
 // The tail from its first whole line on.
 std::string_view WholeLines(std::string_view tail, bool tailIsWholeFile) {
@@ -45,8 +42,35 @@ void Renumber(Finding& finding, std::size_t linesBefore) {
 
 }  // namespace
 
+bool NewRecordIsPlain(const TransitValues& values) {
+  std::array<double, HistoryRecord::kFieldCount> read;
+  for (std::size_t i = 0; i < values.prices.size(); ++i) {
+    if (!ReadPlainNumber(values.prices[i].view(), read[i])) return false;
+  }
+  return ReadPlainNumber(values.value5, read[HistoryRecord::kVolume]) &&
+         ReadPlainNumber(values.value6, read[HistoryRecord::kOpenInterest]) && PricesInOrder(read) &&
+         CountsNotNegative(read);
+}
+
+bool EndsWithEarlierDay(std::string_view tail, bool tailIsWholeFile, const TransitDate& day) {
+  if (tail.empty()) return tailIsWholeFile;
+  std::string_view text = tail;
+  if (text.back() == '\n') text.remove_suffix(1);  // the last line's end: LF, CR LF or CR
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  const std::size_t before = text.find_last_of("\r\n");
+  if (before == std::string_view::npos && !tailIsWholeFile) return false;  // perhaps cut
+  const std::string_view line = before == std::string_view::npos ? text : text.substr(before + 1);
+  HistoryRecord record;
+  const char* const end = line.data() + line.size();
+  if (ReadPlainLine(line.data(), end, record) != end) {
+    std::string why;
+    if (!ParseHistoryLine(line, record, why)) return false;
+  }
+  return record.date < day;
+}
+
 std::uint64_t AppendedCheckTailSize(std::uint64_t sizeBefore, std::uint64_t appended) {
-  return std::min(sizeBefore, appended + kRoomForLineBefore);
+  return std::min(sizeBefore, appended + kLastLineRoom);
 }
 
 std::error_code ReadTail(FileSystem& fs, FileHandle file, std::uint64_t end, std::uint64_t size, std::string& out) {

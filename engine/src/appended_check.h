@@ -3,6 +3,12 @@
 // it, a day merged twice (its lines repeat the lines right before them), and
 // the bad prints a single line shows (a zero price, high below low, ...). It
 // reads no more than a bounded tail of the file, and never fails a merge.
+//
+// Nearly always there is nothing to report, and that is told cheaply: each
+// new record is screened as it is formatted (NewRecordIsPlain), and the
+// file's last line, read anyway for its line end, is a record of an earlier
+// day (EndsWithEarlierDay). Only otherwise are the new lines read back and
+// checked with the lines before them (CheckAppendedLines).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +18,27 @@
 #include <system_error>
 #include <vector>
 
+#include "convert_record.h"
+#include "varnick/day_order.h"
 #include "varnick/file_system.h"
 #include "varnick/history_check.h"
 
 namespace varnick {
+
+// How much of a file's end holds its last line, as far as the check cares:
+// a record is some fifty bytes, and a line too long for this is no record
+// to compare with.
+inline constexpr std::uint64_t kLastLineRoom = 512;
+
+// True when the record's line, as the merge formats it, reads back as a
+// record (its date aside) with nothing to report on its own.
+bool NewRecordIsPlain(const TransitValues& values);
+
+// True when the last line of `tail`, a file's last bytes (the whole file
+// when `tailIsWholeFile`), is a record of a day before `day`, or the file
+// is empty: then lines of `day` appended to it can only be judged on their
+// own.
+bool EndsWithEarlierDay(std::string_view tail, bool tailIsWholeFile, const TransitDate& day);
 
 // How much of a file's end the check reads: the bytes the merge appends
 // (for a repeat of the whole day) and room for the line before them.

@@ -75,14 +75,15 @@ RecordStore::Segment* RecordStore::NewSegment(std::size_t capacity) {
 
 // The run formats every matched row: a record is written straight into its
 // segment when it fits there, and only otherwise put together aside.
-void RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& values) {
+std::string_view RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& values) {
   const std::size_t size = RecordSize(date, values);
   chain.bytes += size;
   Segment* last = chain.last;
   if (last && last->capacity - last->size >= size) {
-    PutRecord(last->bytes() + last->size, date, values);
+    char* const at = last->bytes() + last->size;
+    PutRecord(at, date, values);
     last->size += static_cast<std::uint32_t>(size);
-    return;
+    return {at, size};
   }
   line_.resize(size);
   PutRecord(line_.data(), date, values);
@@ -98,6 +99,7 @@ void RecordStore::Add(Chain& chain, const DateParts& date, const TransitValues& 
     last->size += static_cast<std::uint32_t>(count);
     rest.remove_prefix(count);
   }
+  return line_;
 }
 
 void RecordStore::AddPieces(const Chain& chain, std::vector<std::string_view>& out) {

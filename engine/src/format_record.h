@@ -34,8 +34,9 @@ class RecordStore {
     std::uint64_t bytes = 0;  // in all its segments
   };
 
-  // Formats the record and adds it to the end of `chain`.
-  void Add(Chain& chain, const DateParts& date, const TransitValues& values);
+  // Formats the record and adds it to the end of `chain`; returns the line,
+  // which stays readable until the next Add.
+  std::string_view Add(Chain& chain, const DateParts& date, const TransitValues& values);
   // Adds the records of `chain` to `out` as pieces, to be written at once.
   static void AddPieces(const Chain& chain, std::vector<std::string_view>& out);
 

@@ -233,11 +233,8 @@ void HistoryChecker::StartBlock(const HistoryRecord& record, const LineRef& line
 // The bad prints of one line; false when its prices are no use to compare
 // with other days.
 bool HistoryChecker::CheckPrices(const HistoryRecord& record, std::size_t number) {
+  if (PricesInOrder(record.values)) return true;
   const auto price = [&](int field) { return record.values[static_cast<std::size_t>(field)]; };
-  // Nearly every line: four positive prices, open and close within low..high.
-  const double low = price(HistoryRecord::kLow), high = price(HistoryRecord::kHigh);
-  const double open = price(HistoryRecord::kOpen), close = price(HistoryRecord::kClose);
-  if (low > 0 && high >= low && open >= low && open <= high && close >= low && close <= high) return true;
   const auto named = [&](int field) {
     const auto f = static_cast<HistoryRecord::Field>(field);
     return std::string(FieldName(f)) + " " + std::string(record.texts[static_cast<std::size_t>(f)]);
@@ -273,7 +270,7 @@ void HistoryChecker::CheckCounts(const HistoryRecord& record, std::size_t number
   constexpr std::pair<HistoryRecord::Field, FindingKind> kCounts[] = {
       {HistoryRecord::kVolume, FindingKind::NegativeVolume},
       {HistoryRecord::kOpenInterest, FindingKind::NegativeOpenInterest}};
-  if (record.values[HistoryRecord::kVolume] >= 0 && record.values[HistoryRecord::kOpenInterest] >= 0) return;
+  if (CountsNotNegative(record.values)) return;
   for (const auto& [field, kind] : kCounts) {
     if (record.values[field] < 0) {
       Add(number, record.dateText, kind,

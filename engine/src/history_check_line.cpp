@@ -182,6 +182,16 @@ const char* ReadPlainLine(const char* at, const char* end, HistoryRecord& out) {
   return nullptr;  // an eighth field
 }
 
+bool ReadPlainDate(std::string_view text, TransitDate& date) {
+  return text.size() == 10 && PlainDate(text.data(), date);
+}
+
+bool ReadPlainNumber(std::string_view text, double& value) {
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  return PlainNumber(at, end, value) && at == end;
+}
+
 std::string_view FieldName(HistoryRecord::Field field) {
   constexpr std::string_view kNames[] = {"open", "high", "low", "close", "volume", "open interest"};
   return kNames[field];

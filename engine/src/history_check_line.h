@@ -30,6 +30,24 @@ std::string_view FieldName(HistoryRecord::Field field);
 // gives the line.
 const char* ReadPlainLine(const char* at, const char* end, HistoryRecord& out);
 
+// The parts of a plain line on their own: a date mm/dd/yyyy of a day that
+// exists, and a whole text that is one plain number; what ReadPlainLine
+// takes for them.
+bool ReadPlainDate(std::string_view text, TransitDate& date);
+bool ReadPlainNumber(std::string_view text, double& value);
+
+// Nearly every record: four positive prices, open and close within
+// low..high; and counts not below zero. A record that passes both has
+// nothing to report on its own.
+inline bool PricesInOrder(const std::array<double, HistoryRecord::kFieldCount>& values) {
+  const double low = values[HistoryRecord::kLow], high = values[HistoryRecord::kHigh];
+  const double open = values[HistoryRecord::kOpen], close = values[HistoryRecord::kClose];
+  return low > 0 && high >= low && open >= low && open <= high && close >= low && close <= high;
+}
+inline bool CountsNotNegative(const std::array<double, HistoryRecord::kFieldCount>& values) {
+  return values[HistoryRecord::kVolume] >= 0 && values[HistoryRecord::kOpenInterest] >= 0;
+}
+
 // Fills `out` from `line` (without its line end); otherwise says in `why`
 // what keeps it from being a record. Allocates nothing for a record.
 bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& why);

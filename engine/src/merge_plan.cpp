@@ -4,10 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "appended_check.h"
 #include "ascii_case.h"
 #include "byte_order_mark.h"
 #include "convert_record.h"
 #include "data_items.h"
+#include "history_check_line.h"
 #include "row_key.h"
 #include "symbol_name.h"
 #include "thousands.h"
@@ -30,8 +32,10 @@ std::string Counted(std::size_t count, std::string_view one, std::string_view ma
 
 }  // namespace
 
-MergePlan::MergePlan(std::string symbolText, std::string_view dateStamp)
-    : symbolText_(std::move(symbolText)), date_(SplitDateStamp(dateStamp)) {
+MergePlan::MergePlan(std::string symbolText, std::string_view dateStamp, bool screenNewLines)
+    : symbolText_(std::move(symbolText)), date_(SplitDateStamp(dateStamp)), screenNewLines_(screenNewLines) {
+  TransitDate day;
+  if (ReadPlainDate(date_.month + '/' + date_.day + '/' + date_.year, day)) day_ = day;
   ReadSymbols();
 }
 
@@ -74,6 +78,7 @@ Status MergePlan::Scan(LineReader& rows, const fs::path& path) {
                                     std::to_string(kMaxLineLength) + " characters");
   }
   if (rows.error()) return Cannot("read", path, rows.error());
+  FindRows();
   PlanDataFiles();
   return {};
 }
@@ -85,7 +90,8 @@ void MergePlan::Take(std::string_view row, int number) {
   if (!index) return;
   if (*index == KeyTable::kNone) {
     *index = static_cast<std::uint32_t>(rows_.size());
-    rows_.push_back({{}, number, 0, 0});
+    rows_.push_back({});
+    rows_.back().firstRow = number;
   }
   SymbolRows& rows = rows_[*index];
   if (rows.failedRow != 0) return;
@@ -95,8 +101,23 @@ void MergePlan::Take(std::string_view row, int number) {
     failures_[*index] = "row " + std::to_string(number) + ": " + converted.error().Describe();
     return;
   }
-  records_.Add(rows.records, date_, values);
+  const std::string_view line = records_.Add(rows.records, date_, values);
+  if (screenNewLines_) Screen(*index, line, values);
   ++rows.lineCount;
+}
+
+// What the check of the appended lines needs to know, found while the
+// record is at hand.
+void MergePlan::Screen(std::uint32_t index, std::string_view line, const TransitValues& values) {
+  SymbolRows& rows = rows_[index];
+  if (!rows.linesPlain) return;
+  if (rows.lineCount == 0) {
+    if (firstLines_.size() <= index) firstLines_.resize(index + 1);
+    firstLines_[index] = line;
+  } else if (line == firstLines_[index]) {
+    rows.linesPlain = false;
+  }
+  if (rows.linesPlain && !NewRecordIsPlain(values)) rows.linesPlain = false;
 }
 
 Status MergePlan::Check() const {
@@ -112,11 +133,14 @@ Status MergePlan::Check() const {
   return {};
 }
 
-const MergePlan::SymbolRows* MergePlan::RowsOf(const SymbolEntry& entry) const {
-  const std::string_view symbol = SymbolOf(entry);
-  if (!CanMatchRows(symbol)) return nullptr;
-  const std::uint32_t* index = rowsByKey_.Find(RowKeyOf(symbol));
-  return index && *index != KeyTable::kNone ? &rows_[*index] : nullptr;
+// Each symbol's rows, looked up once for the checks, the files and the
+// summary.
+void MergePlan::FindRows() {
+  for (SymbolEntry& entry : entries_) {
+    const std::string_view symbol = SymbolOf(entry);
+    if (!CanMatchRows(symbol)) continue;
+    if (const std::uint32_t* index = rowsByKey_.Find(RowKeyOf(symbol))) entry.rows = *index;
+  }
 }
 
 // One data file per key without regard to case; each file's symbols
@@ -145,6 +169,7 @@ void MergePlan::PlanDataFiles() {
   recordsOf_.resize(next);
   for (const auto& [file, rows] : planned) {
     DataFile& to = files_[file];
+    to.linesPlain = screenNewLines_ && to.symbolCount == 0 && rows->linesPlain && day_.has_value();
     recordsOf_[to.firstSymbol + to.symbolCount++] = &rows->records;
   }
 }

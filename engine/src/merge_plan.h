@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +21,7 @@
 #include "format_record.h"
 #include "key_table.h"
 #include "text_lines.h"
+#include "varnick/day_order.h"
 #include "varnick/engine.h"
 #include "varnick/result.h"
 
@@ -31,8 +33,10 @@ inline constexpr int kMostTransitRows = 32767;
 class MergePlan {
  public:
   // Reads the symbols of the symbol file's text (without its byte-order
-  // mark); records are dated from `dateStamp`.
-  MergePlan(std::string symbolText, std::string_view dateStamp);
+  // mark); records are dated from `dateStamp`. With `screenNewLines`, each
+  // record is also screened for the check of the appended lines
+  // (DataFile::linesPlain).
+  MergePlan(std::string symbolText, std::string_view dateStamp, bool screenNewLines = false);
   MergePlan(const MergePlan&) = delete;
   MergePlan& operator=(const MergePlan&) = delete;
 
@@ -53,9 +57,16 @@ class MergePlan {
     std::string name;
     std::uint32_t firstSymbol = 0;  // its symbols' records: recordsOf_[firstSymbol, + symbolCount)
     std::uint32_t symbolCount = 0;
+    // Screened: its new lines are of one symbol, each reads back as a
+    // record with nothing to report on its own, and none repeats the first;
+    // unless the file's last day is this day or later, they have nothing to
+    // report.
+    bool linesPlain = false;
   };
   // The data files, in the symbol file order of their first symbol.
   const std::vector<DataFile>& DataFiles() const { return files_; }
+  // The day of the new lines, when their date reads back as a day.
+  const std::optional<TransitDate>& Day() const { return day_; }
   // Adds the new lines of `file` to `out`, as pieces to be written at once.
   void AddLines(const DataFile& file, std::vector<std::string_view>& out) const;
 
@@ -70,27 +81,36 @@ class MergePlan {
     int firstRow = 0;   // first matching row, counted from 1
     int failedRow = 0;  // first row that can't be converted; 0 when none
     std::uint32_t lineCount = 0;
+    bool linesPlain = true;  // screened: as DataFile::linesPlain
   };
   // One item of the symbol file, where it stands in the file's text.
   struct SymbolEntry {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
+    std::uint32_t rows = KeyTable::kNone;  // its rows in rows_, once the scan is done
   };
 
   void ReadSymbols();
   void Take(std::string_view row, int number);
+  void Screen(std::uint32_t index, std::string_view line, const TransitValues& values);
+  void FindRows();
   void PlanDataFiles();
   std::string_view SymbolOf(const SymbolEntry& entry) const {
     return std::string_view(symbolText_).substr(entry.offset, entry.size);
   }
-  const SymbolRows* RowsOf(const SymbolEntry& entry) const;
+  const SymbolRows* RowsOf(const SymbolEntry& entry) const {
+    return entry.rows == KeyTable::kNone ? nullptr : &rows_[entry.rows];
+  }
 
   std::string symbolText_;
   DateParts date_;
+  std::optional<TransitDate> day_;
+  bool screenNewLines_ = false;
   std::vector<SymbolEntry> entries_;
   std::string symbolFileProblem_;
   KeyTable rowsByKey_;  // a key that can match -> its rows in rows_, once it has some
   std::vector<SymbolRows> rows_;
+  std::vector<std::string> firstLines_;  // screened: of rows_
   std::unordered_map<std::uint32_t, std::string> failures_;  // of rows_ that can't be converted
   RecordStore records_;
   std::vector<DataFile> files_;

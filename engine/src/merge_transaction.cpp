@@ -1,5 +1,6 @@
 #include "merge_transaction.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
 #include <utility>
@@ -41,8 +42,8 @@ Status WriteJournal(Session& session, const Journal& journal) {
 }
 
 MergeTransaction::MergeTransaction(Session& session, const MergePlan& plan, std::string transit,
-                                   std::string_view dateStamp)
-    : session_(session), fs_(session.fs), plan_(plan), dateStamp_(dateStamp) {
+                                   std::string_view dateStamp, bool checkAppended)
+    : session_(session), fs_(session.fs), plan_(plan), dateStamp_(dateStamp), checkAppended_(checkAppended) {
   journal_.transit = std::move(transit);
 }
 
@@ -74,7 +75,7 @@ Status MergeTransaction::FindDataFiles() {
     if (Status matched = MatchNamesOfOtherCase(missing); !matched) return matched;
   }
   for (const Target& target : targets_) {
-    if (!target.existed) CheckAppended(target, {});
+    if (checkAppended_ && !target.existed && !target.planned->linesPlain) CheckAppended(target, {});
   }
   return {};
 }
@@ -148,19 +149,32 @@ Status MergeTransaction::LookAtByName(Target& target) {
 }
 
 // A history whose last line has no line end (a hand edit) gets one before
-// the new lines, which would otherwise run on from it. The same read gives
-// the lines before the new ones, for the check of what the merge appends.
+// the new lines, which would otherwise run on from it: its last byte tells.
+// For the check of what the merge appends, the same read gives the last
+// line; only when that can't tell alone are as many lines read as the new
+// ones could repeat.
 Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
-  pieces_.clear();
-  plan_.AddLines(*target.planned, pieces_);
-  std::uint64_t added = 0;
-  for (const std::string_view piece : pieces_) added += piece.size();
-  const std::uint64_t size = AppendedCheckTailSize(target.sizeBefore, added);
+  std::uint64_t size = std::min<std::uint64_t>(target.sizeBefore, checkAppended_ ? kLastLineRoom : 1);
   if (std::error_code error = ReadTail(fs_, file, target.sizeBefore, size, tail_)) {
     return Cannot("read", PathOf(target), error);
   }
   if (tail_.size() != size) return {};  // shorter meanwhile: the append finds that out
   target.endsWithoutLineEnd = size != 0 && tail_.back() != '\r' && tail_.back() != '\n';
+  if (!checkAppended_) return {};
+  if (target.planned->linesPlain && EndsWithEarlierDay(tail_, size == target.sizeBefore, *plan_.Day())) return {};
+  pieces_.clear();
+  plan_.AddLines(*target.planned, pieces_);
+  std::uint64_t added = 0;
+  for (const std::string_view piece : pieces_) added += piece.size();
+  if (const std::uint64_t more = AppendedCheckTailSize(target.sizeBefore, added); more > size) {
+    std::string before;  // the bytes before those read already
+    if (std::error_code error = ReadTail(fs_, file, target.sizeBefore - size, more - size, before)) {
+      return Cannot("read", PathOf(target), error);
+    }
+    if (before.size() != more - size) return {};
+    tail_.insert(0, before);
+    size = more;
+  }
   CheckAppended(target, tail_);
   return {};
 }

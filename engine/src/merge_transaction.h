@@ -28,8 +28,11 @@ Status WriteJournal(Session& session, const Journal& journal);
 class MergeTransaction {
  public:
   // `transit` names the merged file in the journal; `dateStamp` is what
-  // the last-update file will record.
-  MergeTransaction(Session& session, const MergePlan& plan, std::string transit, std::string_view dateStamp);
+  // the last-update file will record. With `checkAppended` the new lines
+  // are checked against each file's last lines (AppendedFindings), from a
+  // plan that screened them.
+  MergeTransaction(Session& session, const MergePlan& plan, std::string transit, std::string_view dateStamp,
+                   bool checkAppended = false);
   MergeTransaction(const MergeTransaction&) = delete;
   MergeTransaction& operator=(const MergeTransaction&) = delete;
 
@@ -48,8 +51,9 @@ class MergeTransaction {
   Failure RollBack(std::string cause);
 
   bool begun() const { return begun_; }
-  // What a check of the new lines against each data file's last lines
-  // found; read before the appends, so it holds for a merge that commits.
+  // With `checkAppended`: what a check of the new lines against each data
+  // file's last lines found; read before the appends, so it holds for a
+  // merge that commits.
   const std::vector<Finding>& AppendedFindings() const { return appendedFindings_; }
 
  private:
@@ -81,6 +85,7 @@ class MergeTransaction {
   FileSystem& fs_;
   const MergePlan& plan_;
   std::string dateStamp_;
+  bool checkAppended_ = false;
   std::vector<Target> targets_;
   std::size_t spareHandles_ = 0;  // how many targets may keep their file open
   std::size_t openTargets_ = 0;

@@ -112,10 +112,10 @@ Step UpdateRun::Steps(std::string_view transitPath) {
   std::string symbols;
   if (Step read = ReadSymbolFile(symbols); !read) return read;
   if (Step day = CheckDay(); !day) return day;
-  MergePlan& plan = plan_.emplace(std::move(symbols), dateStamp_);
+  MergePlan& plan = plan_.emplace(std::move(symbols), dateStamp_, options_.checkAppended);
   if (Step scanned = ScanTransit(transitPath, plan); !scanned) return scanned;
   if (Status checked = plan.Check(); !checked) return UpdateStep(checked);
-  return Write(transaction_.emplace(session_, plan, transit_, dateStamp_));
+  return Write(transaction_.emplace(session_, plan, transit_, dateStamp_, options_.checkAppended));
 }
 
 Step UpdateRun::ReadSymbolFile(std::string& text) {

@@ -125,11 +125,17 @@ class AppendedCheckRunTest : public ::testing::Test {
     fs::create_directories(where_.DataFolder());
     WriteFile(where_.SymbolFile(), "ZB\r\nCL\r\n");
   }
-  UpdateResult Run(FileSystem& fs = RealFileSystem()) {
+  UpdateResult Run(FileSystem& fs = RealFileSystem(), bool checkAppended = true) {
+    return RunRows(TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n" +
+                       TransitRow("CL", "23.45", "24.00", "23.00", "24.50", "10000", "5") + "\r\n",
+                   fs, checkAppended);
+  }
+  UpdateResult RunRows(const std::string& rows, FileSystem& fs = RealFileSystem(), bool checkAppended = true) {
     const fs::path transit = temp_.path() / "quotes" / "08212000.txt";
-    WriteFile(transit, TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n" +
-                           TransitRow("CL", "23.45", "24.00", "23.00", "24.50", "10000", "5") + "\r\n");
-    return RunUpdate(EngineContext{where_, fs}, transit.string(), "08212000", {});
+    WriteFile(transit, rows);
+    UpdateOptions options = UpdateOptions::Unchecked();
+    options.checkAppended = checkAppended;
+    return RunUpdate(EngineContext{where_, fs}, transit.string(), "08212000", {}, options);
   }
 
   TempFolder temp_;
@@ -158,6 +164,87 @@ TEST_F(AppendedCheckRunTest, ALastLineWithoutLineEndIsTheDayBefore) {
   EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), kTue + kMon);
   ASSERT_EQ(result.appendedFindings.size(), 2u);
   EXPECT_EQ(result.appendedFindings[0].kind, FindingKind::OutOfOrder);
+}
+
+// The merge tells most new days cheaply (each record screened as it is
+// formatted, and the file's last line); whatever it tells must be what
+// checking the new lines after the file's last bytes finds.
+TEST_F(AppendedCheckRunTest, TheMergeFindsWhatCheckingTheNewLinesFinds) {
+  const std::string zb = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n";
+  const std::string zb2 = TransitRow("ZB", "99-1", "100", "98", "99-8", "12", "7") + "\r\n";
+  const std::string histories[] = {
+      "",
+      kFri,
+      kTue,
+      kMon,
+      kFri + kMon,
+      kFri.substr(0, kFri.size() - 2),
+      kFri + "\r\n",
+      kFri + "checked by hand\r\n",
+      kFri + "\r",
+      "08/18/2000,105.5,106,104.25,105.75,1520,30211\r08/17/2000,1,1,1,1,1,1\r",
+      "08/18/2000,105.5,106,104.25,105.75,1520,30211\n",
+      kFri + std::string(600, '7') + "\r\n",
+      "08/18/2000,0,0,0,0,-1,-1\r\n",
+  };
+  const std::string days[] = {
+      zb,
+      zb + zb2,
+      zb + zb,
+      zb2 + zb + zb2 + zb,
+      TransitRow("ZB", "105", "104", "106", "105", "1", "1") + "\r\n",          // high below low
+      TransitRow("ZB", "105", "106", "104", "0", "1", "1") + "\r\n",            // a zero price
+      TransitRow("ZB", "105.25", "106.5", "104", "106.75", "1", "1") + "\r\n",  // close outside the range
+      TransitRow("ZB", "105", "106", "104", "105", "-3", "1") + "\r\n",         // a negative volume
+      TransitRow("ZB", "105", "106", "104", "105", "1 2", "1") + "\r\n",        // no record
+      TransitRow("ZB", "105.", ".5", "104", "105", "1", "1") + "\r\n",          // another form of number
+  };
+  for (const std::string& history : histories) {
+    for (const std::string& day : days) {
+      SCOPED_TRACE("history \"" + history + "\", day \"" + day + "\"");
+      fs::remove_all(where_.DataFolder());
+      fs::create_directories(where_.DataFolder());
+      WriteFile(where_.SymbolFile(), "ZB\r\n");
+      if (!history.empty()) WriteFile(DataFilePath(where_, "ZB"), history);
+      const UpdateResult result = RunRows(day);
+      ASSERT_TRUE(result.ok()) << result.cause;
+      const std::string after = ReadFile(DataFilePath(where_, "ZB"));
+      const std::string_view added = std::string_view(after).substr(history.size());
+      const std::vector<std::string_view> pieces{added};
+      const std::vector<Finding> expected = CheckAppendedLines("Datafile/ZB.txt", history, true, pieces);
+      std::vector<std::string> found, wanted;
+      for (const Finding& finding : result.appendedFindings) found.push_back(FindingText(finding));
+      for (const Finding& finding : expected) wanted.push_back(FindingText(finding));
+      EXPECT_EQ(found, wanted);
+    }
+  }
+}
+
+TEST_F(AppendedCheckRunTest, APlainNewDayReadsOnlyTheLastLine) {
+  std::string history;
+  for (int i = 0; i < 20000; ++i) history += kFri;
+  WriteFile(DataFilePath(where_, "ZB"), history);
+  WriteFile(DataFilePath(where_, "CL"), kFri);
+  TailReadCounter fs(RealFileSystem());
+  const UpdateResult result =
+      RunRows(TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211") + "\r\n", fs);
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_TRUE(result.appendedFindings.empty());
+  EXPECT_LE(fs.bytes, kLastLineRoom);
+}
+
+// Only a caller that shows the findings pays for the check: the merge
+// then reads one byte of each file, for its line end.
+TEST_F(AppendedCheckRunTest, WithoutTheCheckAMergeReadsTheLastByteAndFindsNothing) {
+  WriteFile(DataFilePath(where_, "ZB"), kFri + kMon);
+  WriteFile(DataFilePath(where_, "CL"), kFri.substr(0, kFri.size() - 2));
+  TailReadCounter fs(RealFileSystem());
+  const UpdateResult result = Run(fs, false);
+  ASSERT_TRUE(result.ok()) << result.cause;
+  EXPECT_TRUE(result.appendedFindings.empty());
+  EXPECT_EQ(fs.bytes, 2u);
+  EXPECT_EQ(ReadFile(DataFilePath(where_, "CL")),
+            kFri + "08/21/2000,23.45,24.00,23.00,24.50,10000,5\r\n");
 }
 
 TEST(FindingsBriefTest, CountsThenOneLineEachAtMostAFew) {

@@ -172,6 +172,11 @@ struct UpdateOptions {
   // even one to nothing, is left as it is, and the merge tells what is
   // wrong). Otherwise a missing Datafile folder fails the run.
   bool makeDataFolder = false;
+  // Check the lines the run appends against the lines each data file ended
+  // with (UpdateResult::appendedFindings), for a caller that shows what it
+  // finds: it reads each new line back, which costs a merge of many lines
+  // a noticeable share of its time.
+  bool checkAppended = false;
   // No check at all: the run merges whatever it is given.
   static UpdateOptions Unchecked() { return {true, std::nullopt, false}; }
 };
@@ -187,7 +192,8 @@ struct UpdateResult {
   std::string notice;
   // For AlreadyMerged and OlderThanLast: the last-update file's item.
   std::string lastMerged;
-  // A completed run: what a check of the lines it appended found against
+  // A completed run with UpdateOptions::checkAppended: what a check of the
+  // lines it appended found against
   // the lines each data file ended with (a day out of order, a day merged
   // twice, a bad print). Lines count from the first line appended to the
   // file. Never a reason to fail the run.
