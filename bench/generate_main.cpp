@@ -27,12 +27,13 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: varnick-bench-generate [--seed N] [--rows N] [--symbols N] [--matching N]\n"
-    "                              [--history N] [--hot N [--hot-share P]] OUT\n"
+    "                              [--history N] [--new-histories] [--hot N [--hot-share P]] OUT\n"
     "  --rows N       rows of the transit file (default 32767, at most 32767)\n"
     "  --symbols N    distinct symbols in the transit file, and symbols in the\n"
     "                 symbol file (default 500)\n"
     "  --matching N   how many symbols of the symbol file have rows (default all)\n"
     "  --history N    lines already in each data file (default 8)\n"
+    "  --new-histories  no data file yet: the merge creates every one\n"
     "  --hot N        N listed symbols carry most rows: the other symbols get one\n"
     "                 row each while the rest last (default 0: rows spread evenly)\n"
     "  --hot-share P  the percentage of rows the hot symbols carry (default 90)\n";
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
         shape.matching = Count(argv[++i]);
       } else if (arg == "--history" && hasValue) {
         shape.historyLines = Count(argv[++i]);
+      } else if (arg == "--new-histories") {
+        shape.newHistories = true;
       } else if (arg == "--hot" && hasValue) {
         shape.hot = Count(argv[++i]);
       } else if (arg == "--hot-share" && hasValue) {

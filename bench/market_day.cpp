@@ -249,7 +249,7 @@ MarketDay GenerateMarketDay(const DayShape& shape) {
     result.symbolFile += symbol + "\r\n";
     DataFile file;
     file.name = symbol + ".txt";
-    file.exists = !random.OneIn(20);
+    file.exists = !random.OneIn(20) && !shape.newHistories;  // the draw is made either way: same quotes
     for (int line = 0; file.exists && line < shape.historyLines; ++line) file.before += HistoryLine(line, random);
     if (const auto found = appended.find(symbol); found != appended.end()) file.appended = found->second;
     result.dataFiles.push_back(std::move(file));

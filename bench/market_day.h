@@ -20,6 +20,7 @@ struct DayShape {
                         // rows for the others); also the symbol file's length
   int matching = -1;    // how many listed symbols have rows; -1 for all of them
   int historyLines = 8; // lines already in each existing data file
+  bool newHistories = false;  // no data file exists yet (a first merge)
   // Hot symbols: the first `hot` listed symbols take `hotShare` percent of
   // the rows; the other symbols get one row each while the rest of the rows
   // last (so with few rows left some get none), then any further rows.

@@ -2,9 +2,14 @@
 // its peak resident memory in KiB and its processor time (user and system)
 // in seconds to RESULT.
 //
-//   varnick-bench-time RESULT PROGRAM [ARGS...]
+//   varnick-bench-time [--no-huge-pages] RESULT PROGRAM [ARGS...]
+//
+// --no-huge-pages runs the program without transparent huge pages, so that
+// its peak memory counts the pages it touched, whatever the machine's
+// setting (a guard compares it with a budget).
 //
 // Exits with the program's exit status.
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +20,18 @@
 #include <ctime>
 
 int main(int argc, char** argv) {
+  const bool noHugePages = argc > 1 && std::strcmp(argv[1], "--no-huge-pages") == 0;
+  if (noHugePages) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "Usage: varnick-bench-time RESULT PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "Usage: varnick-bench-time [--no-huge-pages] RESULT PROGRAM [ARGS...]\n");
     return 64;
+  }
+  if (noHugePages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) {  // inherited by the program
+    std::perror("varnick-bench-time: PR_SET_THP_DISABLE");
+    return 1;
   }
   timespec start{}, end{};
   clock_gettime(CLOCK_MONOTONIC, &start);

@@ -42,3 +42,7 @@ check_case few-listed --seed 2 --rows 300 --symbols 60 --matching 5
 check_case one-symbol --seed 3 --rows 200 --symbols 1 --history 0
 check_case full-day --seed 4 --rows 32767 --symbols 700  # records fill more than one block
 check_case hot --seed 5 --rows 2000 --symbols 300 --hot 3  # 97 listed symbols get no row
+
+# The instructions, peak memory and system calls of a Release build against
+# their budgets in bench/budgets: no time is measured.
+scripts/bench-guard
