@@ -1,6 +1,7 @@
 // The check of a whole data folder: one session under the merge lock, the
 // symbol list, the last merged day, the transit days when asked for, then
-// each data file read and checked in turn.
+// each data file read in turn and checked on the machine's cores, the
+// checks told in file order.
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "history_check_run.h"
 #include "history_files.h"
 #include "last_update.h"
+#include "parallel_checks.h"
 #include "session.h"
 #include "transit_calendar.h"
 #include "varnick/history_check.h"
@@ -33,7 +35,9 @@ class HistoryCheckRun {
   HistoryCheckRunResult Select(std::vector<std::string> listed);
   std::optional<Failure> ReadCalendar();
   void ReadLastMerged();
-  bool CheckFile(const HistoryFile& file);
+  std::unique_ptr<ParallelChecks::File> Read(const HistoryFile& file, std::unique_ptr<ParallelChecks::File> into);
+  bool Tell(ParallelChecks& checks, std::size_t most);
+  bool Tell(const ParallelChecks::File& file);
   bool TellListing(const std::vector<std::string>& listing);
   void Notice(std::string_view text) {
     if (sink_.notice) sink_.notice(text);
@@ -48,7 +52,6 @@ class HistoryCheckRun {
   std::string folder_;                // the data folder's name, for the findings
   HistoryCheckOptions options_;
   std::optional<TransitCalendar> calendar_;
-  std::string bytes_;  // of the file being checked
 };
 
 HistoryCheckRunResult HistoryCheckRun::Run() {
@@ -68,9 +71,13 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   ReadLastMerged();
   if (const std::optional<Failure> failure = ReadCalendar()) return Failed(*failure);
   options_.mostFindings = request_.mostFindingsPerFile;
+  ParallelChecks checks(ParallelChecks::WorkersForThisMachine());
   for (const HistoryFile& file : HistoryFilesOf(symbols_, *listing)) {
-    if (file.exists && !CheckFile(file)) return {};
+    if (!file.exists) continue;
+    checks.Add(Read(file, checks.Blank()));
+    if (!Tell(checks, checks.MostInFlight())) return {};
   }
+  if (!Tell(checks, 1)) return {};
   TellListing(*listing);
   return {};
 }
@@ -116,18 +123,35 @@ std::optional<Failure> HistoryCheckRun::ReadCalendar() {
   return std::nullopt;
 }
 
-// False when the caller stopped the check.
-bool HistoryCheckRun::CheckFile(const HistoryFile& file) {
-  const std::string name = FindingName(file.name);
-  std::vector<TransitDay> days;
-  if (calendar_) days = calendar_->TakeDaysOf(file.name);
-  options_.transitDays = days;
-  if (const Status read = ReadDataFile(session_, file.name, bytes_); !read) {
-    const FindingKind kind = FindingKind::Unreadable;
-    return !sink_.finding || sink_.finding({name, 0, {}, SeverityOf(kind), kind, read.error().cause});
+std::unique_ptr<ParallelChecks::File> HistoryCheckRun::Read(const HistoryFile& file,
+                                                          std::unique_ptr<ParallelChecks::File> into) {
+  into->name = FindingName(file.name);
+  into->entry = file.name;
+  if (calendar_) into->days = calendar_->TakeDaysOf(file.name);
+  into->options = options_;
+  if (const Status read = ReadDataFile(session_, file.name, into->bytes); !read) into->unreadable = read.error().cause;
+  return into;
+}
+
+// Tells the checks in file order: those done already, and while `most` or
+// more files are in flight, the first of them once it is done. False when
+// the caller stopped the check.
+bool HistoryCheckRun::Tell(ParallelChecks& checks, std::size_t most) {
+  while (std::unique_ptr<ParallelChecks::File> file = checks.Next(checks.InFlight() >= most)) {
+    const bool goOn = Tell(*file);
+    checks.GiveBack(std::move(file));
+    if (!goOn) return false;
   }
-  const HistoryCheck check = CheckHistory(name, bytes_, options_);
-  return !sink_.file || sink_.file({name, bytes_, check, file.name, days});
+  return true;
+}
+
+bool HistoryCheckRun::Tell(const ParallelChecks::File& file) {
+  if (file.failure) std::rethrow_exception(file.failure);
+  if (file.unreadable) {
+    const FindingKind kind = FindingKind::Unreadable;
+    return !sink_.finding || sink_.finding({file.name, 0, {}, SeverityOf(kind), kind, *file.unreadable});
+  }
+  return !sink_.file || sink_.file({file.name, file.bytes, file.check, file.entry, file.days});
 }
 
 // The notes on the folder; of the files of no listed symbol only when the
