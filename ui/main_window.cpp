@@ -38,7 +38,7 @@ constexpr std::array kControls = {
     Control{"Updatefilenm",   TextBox, "",                  1560, 2040, 2892, 372, kAlignRight | kKeepSelection,   4},
     Control{"Close",          Button,  "&Close",            4080, 3720, 1212, 492, kPlain,                         5},
     Control{"Progress",       Label,   "Progress:",          480, 2880,  852, 252, kPlain,                         6},
-    Control{"Progressupdate", Label,   "",                  1440, 2880, 4092, 372, kPlain,                         7},
+    Control{"Progressupdate", PathLabel, "",                1440, 2880, 4092, 372, kPlain,                         7},
     Control{"cmdHelp",        Button,  "&Help",              480,    0,  732, 372, kPlain,                         8},
     Control{"cmdAbout",       Button,  "&About",            4560,    0,  732, 396, kPlain,                         9},
     Control{"cmdEdit",        Button,  "&Edit Symbol File", 1920,    0, 1932, 396, kPlain,                        10},
