@@ -5,8 +5,6 @@
 namespace varnick {
 namespace {
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 // Plain words need no quotes: letters, digits and a few marks that no
 // shell gives a meaning to.
 bool IsPlain(std::string_view word) {
@@ -31,6 +29,7 @@ std::string ShellWord(std::string_view word) {
   }
   return quoted + "'";
 #else
+  const auto IsControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
   bool control = false;
   for (const char c : word) control = control || IsControl(static_cast<unsigned char>(c));
   if (!control) {
