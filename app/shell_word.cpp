@@ -29,10 +29,12 @@ std::string ShellWord(std::string_view word) {
   }
   return quoted + "'";
 #else
-  const auto IsControl = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
-  bool control = false;
-  for (const char c : word) control = control || IsControl(static_cast<unsigned char>(c));
-  if (!control) {
+  // Bytes outside printable ASCII go in as escapes: a page shows them in
+  // its own way (not UTF-8 as Latin-1, say), so a copy might differ.
+  const auto IsEscaped = [](unsigned char c) { return c < 0x20 || c >= 0x7F; };
+  bool escaped = false;
+  for (const char c : word) escaped = escaped || IsEscaped(static_cast<unsigned char>(c));
+  if (!escaped) {
     std::string quoted = "'";
     for (const char c : word) {
       if (c == '\'') {
@@ -46,7 +48,7 @@ std::string ShellWord(std::string_view word) {
   std::string quoted = "$'";
   for (const char c : word) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (IsControl(byte) || byte >= 0x80) {
+    if (IsEscaped(byte)) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
       quoted += escaped;

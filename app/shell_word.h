@@ -1,8 +1,8 @@
 // A word for a command line that a reader copies into a shell: quoted so
 // that the shell takes it as one word, exactly as it is, and runs nothing
-// of it. POSIX shells get it in single quotes (bytes that can't be shown,
-// such as a line break, in bash's $'...' with \xNN escapes); on Windows
-// PowerShell gets it in single quotes.
+// of it. POSIX shells get it in single quotes (a word with bytes outside
+// printable ASCII, such as a line break or a UTF-8 letter, in bash's
+// $'...' with \xNN escapes); on Windows PowerShell gets it in single quotes.
 #pragma once
 
 #include <string>

@@ -183,6 +183,7 @@ TEST(ShellWordTest, AWordIsQuotedToBeTakenAsItIs) {
       {"-rf", "'-rf'", "'-rf'"},
       {"", "''", "''"},
       {"a\nb'\\\xe9", "$'a\\x0ab\\'\\\\\\xe9'", "'a\nb''\\\xe9'"},
+      {"/home/jos\xc3\xa9", "$'/home/jos\\xc3\\xa9'", "'/home/jos\xc3\xa9'"},
   };
   for (const Case& c : cases) {
 #ifdef _WIN32
