@@ -50,6 +50,9 @@ class CheckCommand {
 };
 
 int CheckCommand::Run(const EngineContext& context) {
+  if (report_) {
+    report_->SetCommands({TextOfPath(context.where.driveC), options_.transitFolder, options_.symbols});
+  }
   HistoryCheckRequest request;
   request.symbols = options_.symbols;
   request.transitFolder = options_.transitFolder;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "price_chart.h"
+#include "what_to_do.h"
 
 namespace varnick {
 namespace {
@@ -24,10 +25,13 @@ constexpr std::string_view kHead =
     "th{background:#eee}td.line{text-align:right}\n"
     "tr.error td.severity{color:#b00;font-weight:bold}tr.warning td.severity{color:#a60}"
     "tr.note td.severity{color:#555}\n"
+    "dt{margin-top:0.5em}dt.error code{color:#b00}dt.warning code{color:#a60}dd{margin-left:1.5em}\n"
+    "pre.command{background:#f4f4f4;border:1px solid #ccc;padding:0.4em;white-space:pre-wrap}\n"
     "svg{display:block;margin:0.5em 0;border:1px solid #ddd}\n"
     "svg text{font-family:sans-serif;font-size:11px;fill:#333}\n"
     "svg .axis{stroke:#666;stroke-width:1;fill:none}svg .grid{stroke:#eee;stroke-width:1}\n"
     "svg .bar{stroke:#246;stroke-width:1.5;fill:none}svg .close{stroke:#246;stroke-width:1.2;fill:none}\n"
+    "svg .off-scale path{fill:#d00}svg .off-scale text{fill:#d00;font-size:10px}\n"
     "svg .mark line{stroke:#d00;stroke-width:1;stroke-dasharray:3 2}"
     "svg .mark circle{fill:none;stroke:#d00;stroke-width:2}\n"
     "</style>\n</head>\n<body>\n<h1>Varnick history check</h1>\n";
@@ -123,13 +127,14 @@ void HistoryReportBuilder::AddFile(std::string_view name, std::string_view bytes
 }
 
 std::string HistoryReportPage(std::span<const Finding> findings, std::span<const ChartedFile> charts,
-                              std::string_view summary) {
+                              std::string_view summary, const ReportCommands& commands) {
   std::string page(kHead);
   page += "<p class=\"summary\">" + HtmlText(summary) + "</p>\n";
   if (findings.empty()) {
     page += "<p>Nothing was found.</p>\n";
   } else {
     AppendTable(page, findings);
+    AppendWhatToDo(page, findings, commands);
   }
   for (const ChartedFile& chart : charts) {
     page += "<section class=\"chart\">\n<h2>" + HtmlText(chart.file) + "</h2>\n";

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -45,7 +47,12 @@ struct Options {
   std::string transitFolder;  // --check or --repair, --transit
   std::string format = "text";
   std::string report;  // --check --report
+  std::string wait;    // --wait SECONDS, as given
+  std::chrono::seconds waitBound{0};
 };
+
+// The longest wait for another merge that --wait takes: a day.
+constexpr long kLongestWait = 86400;
 
 // Standard output, remembering the first write that failed. Its lines, like
 // those on standard error, may hold names from files: their control bytes
@@ -155,12 +162,15 @@ class MergeCommand {
   int Undo(const EngineContext& context);
   int Check();
   int Repair();
+  std::optional<int> ParseWait();
+  EngineContext Context(const fs::path& driveC);
 
   Output out_;
   std::ostream& err_;
   const MergeCommandWorld& world_;
   Options options_;
   std::optional<Result<fs::path>> home_;
+  std::optional<LockWaitingFileSystem> waitingFs_;
 };
 
 void DescribeOptions(CLI::App& app, Options& options) {
@@ -175,6 +185,7 @@ void DescribeOptions(CLI::App& app, Options& options) {
   app.add_option("--transit", options.transitFolder)->type_name("FOLDER");
   app.add_option("--format", options.format)->type_name("text|json");
   app.add_option("--report", options.report)->type_name("FILE");
+  app.add_option("--wait", options.wait)->type_name("SECONDS");
   CLI::Option* transits = app.add_option("TRANSIT", options.transits);  // SYMBOL with --check
   catchUp->excludes(transits)->excludes(again);
   undo->excludes(transits)->excludes(again)->excludes(catchUp);
@@ -218,6 +229,9 @@ std::optional<int> MergeCommand::Parse(std::span<const std::string> arguments) {
   if (options_.rootGiven && options_.root.empty()) return UsageError(kEmptyRoot);
   if (options_.catchUp && options_.catchUpFolder.empty()) return UsageError("--catch-up needs a folder");
   if (std::optional<int> status = CheckCheckOptions(app)) return status;
+  if (app.count("--wait") > 0) {
+    if (std::optional<int> status = ParseWait()) return status;
+  }
   if (!options_.catchUp && !options_.undo && !options_.check && !options_.repair && options_.transits.empty()) {
     return UsageError("no transit file given");
   }
@@ -236,6 +250,34 @@ std::optional<int> MergeCommand::CheckCheckOptions(const CLI::App& app) {
   if (transitGiven && options_.transitFolder.empty()) return UsageError("--transit needs a folder");
   if (options_.format != "text" && options_.format != "json") return UsageError("--format is text or json");
   return std::nullopt;
+}
+
+// --wait SECONDS: a whole number of seconds, at most a day.
+std::optional<int> MergeCommand::ParseWait() {
+  long seconds = -1;
+  const char* end = options_.wait.data() + options_.wait.size();
+  const auto [stop, error] = std::from_chars(options_.wait.data(), end, seconds);
+  if (error != std::errc() || stop != end || seconds < 0 || seconds > kLongestWait) {
+    return UsageError("--wait needs a whole number of seconds from 0 to " + std::to_string(kLongestWait) +
+                      ", not " + options_.wait);
+  }
+  options_.waitBound = std::chrono::seconds(seconds);
+  return std::nullopt;
+}
+
+// Every session of the command waits for another merge as --wait says.
+EngineContext MergeCommand::Context(const fs::path& driveC) {
+  if (!waitingFs_) {
+    LockWait wait = world_.lockWait;
+    wait.bound = options_.waitBound;
+    const long seconds = static_cast<long>(options_.waitBound.count());
+    wait.waiting = [this, seconds] {
+      Say("another merge is running; waiting up to " + std::to_string(seconds) + " second" +
+          (seconds == 1 ? "" : "s") + " for it to finish");
+    };
+    waitingFs_.emplace(RealFileSystem(), std::move(wait));
+  }
+  return EngineContext{Locations{driveC}, *waitingFs_};
 }
 
 // A typed path's leading "~" stands for the home folder, as in a shell.
@@ -405,14 +447,14 @@ int MergeCommand::Check() {
   if (!driveC) return UsageError(driveC.error().cause);
   const CheckCommandOptions check{options_.transits, options_.transitFolder, options_.format == "json",
                                   options_.report};
-  return RunCheckCommand(EngineContext{Locations{*driveC}}, check, out_.stream(), err_, "varnick-merge: ");
+  return RunCheckCommand(Context(*driveC), check, out_.stream(), err_, "varnick-merge: ");
 }
 
 int MergeCommand::Repair() {
   const Result<fs::path> driveC = DriveC();
   if (!driveC) return UsageError(driveC.error().cause);
   const RepairCommandOptions repair{options_.transits, options_.transitFolder, options_.dryRun};
-  return RunRepairCommand(EngineContext{Locations{*driveC}}, repair, out_.stream(), err_, "varnick-merge: ");
+  return RunRepairCommand(Context(*driveC), repair, out_.stream(), err_, "varnick-merge: ");
 }
 
 int MergeCommand::Run(std::span<const std::string> arguments) {
@@ -425,7 +467,7 @@ int MergeCommand::Run(std::span<const std::string> arguments) {
   const Result<fs::path> driveC = DriveC();
   if (!driveC) return UsageError(driveC.error().cause);
 
-  const EngineContext context{Locations{*driveC}};
+  const EngineContext context = Context(*driveC);
   if (options_.undo) return Undo(context);
   return options_.catchUp ? CatchUp(context) : MergeAll(context, *ordered);
 }

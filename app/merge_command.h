@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "varnick/lock_wait.h"
 #include "varnick/result.h"
 
 namespace varnick {
@@ -21,6 +22,9 @@ struct MergeCommandWorld {
   std::function<Result<std::filesystem::path>()> home;
   // Standard error is a terminal, which is shown the file being merged.
   bool showProgress = false;
+  // The clock and the pause of a wait for another merge (--wait); its
+  // bound comes from the command line.
+  LockWait lockWait{};
 };
 
 // Runs the command with `arguments` (those after the program's name):

@@ -22,11 +22,31 @@ constexpr double kPlotHeight = kHeight - kTop - kBottom;
 constexpr double kLeastBarSpacing = 3;
 constexpr int kPriceTicks = 5;
 constexpr int kDateTicks = 6;
+constexpr double kOffScaleSpread = 15;
+constexpr std::size_t kLabelledOffScale = 20;
 
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
   return text;
+}
+
+// A price as the history writes it: up to four decimals, no trailing zeros.
+std::string PriceText(double price) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.4f", price);
+  std::string shown = text;
+  if (shown.find('.') != std::string::npos) {
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+  }
+  return shown;
+}
+
+double Median(std::vector<double>& values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
 }
 
 std::string DateOf(const TransitDate& date) {
@@ -44,6 +64,7 @@ class PriceChart {
  private:
   void FindScale();
   void DrawAxes();
+  void DrawOffScale();
   void DrawBars();
   void DrawCloseLine();
   void DrawMarks(std::span<const Finding> findings, std::string_view file);
@@ -62,18 +83,32 @@ class PriceChart {
   double step_ = 0;
 };
 
+// The scale follows the bulk of the prices: one bad print (a close of
+// 1070 among prices near 105) would otherwise squash every other day into
+// a dash. Prices further from the median than kOffScaleSpread times the
+// median distance from it (at least a hundredth of the median) are off the
+// scale: drawn at its edge and marked with their value.
 void PriceChart::FindScale() {
-  bool any = false;
-  double low = 0, high = 0;
+  std::vector<double> prices;
   for (const HistoryDay& day : days_) {
     for (const double price : {day.high, day.low, day.close}) {
-      if (!std::isfinite(price)) continue;
-      low = any ? std::min(low, price) : price;
-      high = any ? std::max(high, price) : price;
-      any = true;
+      if (std::isfinite(price)) prices.push_back(price);
     }
   }
-  if (!any) high = 1;
+  double low = 0, high = 1;
+  if (!prices.empty()) {
+    const double median = Median(prices);
+    std::vector<double> distances;
+    distances.reserve(prices.size());
+    for (const double price : prices) distances.push_back(std::abs(price - median));
+    const double spread = std::max({Median(distances), std::abs(median) / 100, 1e-9});
+    low = high = median;
+    for (const double price : prices) {
+      if (std::abs(price - median) > kOffScaleSpread * spread) continue;
+      low = std::min(low, price);
+      high = std::max(high, price);
+    }
+  }
   if (high - low < 1e-9) {
     low -= 1;
     high += 1;
@@ -82,6 +117,39 @@ void PriceChart::FindScale() {
   low_ = low - margin;
   high_ = high + margin;
   step_ = days_.empty() ? kPlotWidth : kPlotWidth / static_cast<double>(days_.size());
+}
+
+// Each day with a price off the scale: a triangle at the edge it is beyond,
+// labelled with the price furthest off (the first kLabelledOffScale days
+// only, so that labels don't pile up; every mark has it as its tooltip).
+void PriceChart::DrawOffScale() {
+  std::size_t labelled = 0;
+  for (std::size_t i = 0; i < days_.size(); ++i) {
+    const HistoryDay& day = days_[i];
+    double furthest = 0;
+    double furthestBeyond = 0;
+    for (const double price : {day.high, day.low, day.close}) {
+      if (!std::isfinite(price)) continue;
+      const double beyond = std::max(price - high_, low_ - price);
+      if (beyond > furthestBeyond) {
+        furthest = price;
+        furthestBeyond = beyond;
+      }
+    }
+    if (furthestBeyond <= 0) continue;
+    const bool above = furthest > high_;
+    const double x = X(i);
+    const double edge = above ? kTop : kTop + kPlotHeight;
+    const double base = above ? edge + 7 : edge - 7;
+    page_ += "<g class=\"off-scale\" data-line=\"" + std::to_string(day.line) + "\"><title>" + DateOf(day.date) +
+             ": " + PriceText(furthest) + ", off the scale</title><path d=\"M" + Number(x) + " " + Number(edge) + "L" +
+             Number(x - 4) + " " + Number(base) + "H" + Number(x + 4) + "Z\"/>";
+    if (labelled++ < kLabelledOffScale) {
+      page_ += "<text x=\"" + Number(x + 6) + "\" y=\"" + Number(above ? edge + 9 : edge - 3) + "\">" +
+               PriceText(furthest) + "</text>";
+    }
+    page_ += "</g>\n";
+  }
 }
 
 void PriceChart::Draw(std::span<const Finding> findings, std::string_view file) {
@@ -95,6 +163,7 @@ void PriceChart::Draw(std::span<const Finding> findings, std::string_view file) 
   } else {
     DrawCloseLine();
   }
+  DrawOffScale();
   DrawMarks(findings, file);
   page_ += "</svg>\n";
 }

@@ -69,12 +69,16 @@ QString Expanded(const QString& argument, const DesktopEntry& entry, const QStri
   return out;
 }
 
+// A list value of a desktop entry ("a;b;") holds `item`.
+bool ListHolds(const QString& list, QLatin1String item) { return list.split(';', Qt::SkipEmptyParts).contains(item); }
+
 }  // namespace
 
 std::optional<DesktopEntry> ReadDesktopEntry(const QString& path) {
   const std::optional<KeyFile> keys = KeyFile::Read(path);
   if (!keys || !keys->HasGroup(kGroup)) return std::nullopt;
   const QString type = keys->Value(kGroup, QStringLiteral("Type"));
+  const QString types = keys->Value(kGroup, QStringLiteral("MimeType"));
   return DesktopEntry{
       .path = path,
       .name = keys->Value(kGroup, QStringLiteral("Name")),
@@ -84,6 +88,9 @@ std::optional<DesktopEntry> ReadDesktopEntry(const QString& path) {
       .hidden = keys->Value(kGroup, QStringLiteral("Hidden")) == QLatin1String("true"),
       .terminal = keys->Value(kGroup, QStringLiteral("Terminal")) == QLatin1String("true"),
       .application = type.isEmpty() || type == QLatin1String("Application"),
+      .webBrowser = ListHolds(keys->Value(kGroup, QStringLiteral("Categories")), QLatin1String("WebBrowser")) ||
+                    ListHolds(types, QLatin1String("x-scheme-handler/http")) ||
+                    ListHolds(types, QLatin1String("x-scheme-handler/https")),
   };
 }
 

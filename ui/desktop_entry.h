@@ -18,6 +18,9 @@ struct DesktopEntry {
   bool hidden = false;
   bool terminal = false;  // a program for a terminal, which it needs around it
   bool application = true;  // Type is Application (or missing)
+  // A web browser (Categories holds WebBrowser, or it takes http URLs):
+  // handed a document it can't show, it offers to save it instead.
+  bool webBrowser = false;
 };
 
 // Reads `path`; nothing when it is no readable regular file of reasonable

@@ -1,7 +1,8 @@
-// The label that shows the directory list's path. A path longer than the
-// label is shown with its middle left out, so that both its start and the
-// folder's own name stay in sight; the tooltip holds the whole path. The
-// label's text is always the whole path.
+// A label that shows a path: the chooser's directory list's path, the main
+// window's progress line (the history file a merge is at). A path longer
+// than the label is shown with its middle left out, so that both its start
+// and the file's or folder's own name stay in sight. The label's text is
+// always the whole path (SetPath also puts it in the tooltip).
 #pragma once
 
 #include <QLabel>

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 #include "varnick/engine.h"
@@ -19,6 +20,9 @@ struct Environment {
   Launcher& launcher;
   const Drives& drives;
   QString startFolder;  // the process's current folder: where the chooser starts
+  // How long Update waits for another merge into the folder (the scheduled
+  // one, another window's) to finish before it gives up.
+  std::chrono::milliseconds lockWaitBound = std::chrono::seconds(60);
 };
 
 }  // namespace varnick::ui

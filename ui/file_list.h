@@ -1,4 +1,6 @@
-// The file list: the files of one folder (no folders), sorted by name.
+// The file list: the files of one folder (no folders), sorted by name. As
+// in a file dialog, while it has the focus its highlighted file is the
+// chosen one: tabbing in, the arrows and Space name it, Enter opens it.
 #pragma once
 
 #include "ui/list_box.h"
@@ -19,14 +21,15 @@ class FileList : public ListBox {
   QString SelectedFileName() const;
 
  signals:
-  // The user selected a file (by mouse or keyboard), or clicked the one
-  // that is selected.
+  // The user selected a file (by mouse or keyboard), clicked the one that
+  // is selected, or brought the focus to the list while one is selected.
   void fileClicked();
-  // The user double-clicked a file.
-  void fileDoubleClicked();
+  // The user double-clicked a file, or pressed Enter in the list.
+  void fileOpened();
 
  protected:
   void focusInEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Fill();

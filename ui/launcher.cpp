@@ -104,6 +104,7 @@ std::optional<QStringList> InTerminal(const QStringList& command, const QProcess
 void AddDesktopApplications(Attempts& attempts, const LaunchRequest& request, const QProcessEnvironment& environment) {
   for (const QString& type : MimeTypesOf(request.program)) {
     for (const DesktopEntry& entry : ApplicationsFor(type, environment)) {
+      if (request.program == OutsideProgram::WordProcessor && entry.webBrowser) continue;
       const std::optional<QStringList> arguments = ExecArguments(entry, request.document);
       if (!arguments) continue;
       std::optional<QStringList> command = Found(*arguments, environment);
@@ -124,8 +125,9 @@ void AddTerminalEditor(Attempts& attempts, const LaunchRequest& request, const Q
 Attempts AttemptsFor(const LaunchRequest& request, const QString& opener, const QProcessEnvironment& environment) {
   Attempts attempts;
   AddDesktopApplications(attempts, request, environment);
+  if (request.program != OutsideProgram::TextEditor) return attempts;
   if (auto command = Found({opener, request.document}, environment)) attempts.push_back({*command, true});
-  if (request.program == OutsideProgram::TextEditor) AddTerminalEditor(attempts, request, environment);
+  AddTerminalEditor(attempts, request, environment);
   return attempts;
 }
 

@@ -45,11 +45,15 @@ class Launcher {
 // the program the system associates with the document.
 //
 // Elsewhere, the first of these that takes the document: the applications
-// the desktop associates with its kind (plain text; RTF), started from
-// their desktop entries; the desktop's opener (`opener`, watched until it
-// ends); for text, $VISUAL or $EDITOR in a terminal. Programs, folders and
-// the user's choices are looked up in `environment`, which the programs
-// started also get. Nothing goes through a shell.
+// the desktop associates with its kind (plain text; RTF itself, not a kind
+// it descends from), started from their desktop entries; for text only,
+// the desktop's opener (`opener`, watched until it ends), then $VISUAL or
+// $EDITOR in a terminal. An RTF document never goes to a web browser nor
+// to the opener, which without an application for RTF hands it to the
+// browser (that shows an empty page and saves the file away): the window
+// then shows the document itself. Programs, folders and the user's choices
+// are looked up in `environment`, which the programs started also get.
+// Nothing goes through a shell.
 class SystemLauncher : public Launcher {
  public:
   explicit SystemLauncher(QString opener = QStringLiteral("xdg-open"),

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <array>
 
 #include "ui/control_table.h"
@@ -19,6 +21,7 @@
 #include "ui/text_conversion.h"
 #include "ui/transit_file_chooser.h"
 #include "varnick/findings_brief.h"
+#include "varnick/lock_wait.h"
 
 namespace varnick::ui {
 
@@ -35,7 +38,7 @@ constexpr std::array kControls = {
     Control{"Updatefilenm",   TextBox, "",                  1560, 2040, 2892, 372, kAlignRight | kKeepSelection,   4},
     Control{"Close",          Button,  "&Close",            4080, 3720, 1212, 492, kPlain,                         5},
     Control{"Progress",       Label,   "Progress:",          480, 2880,  852, 252, kPlain,                         6},
-    Control{"Progressupdate", Label,   "",                  1440, 2880, 4092, 372, kPlain,                         7},
+    Control{"Progressupdate", PathLabel, "",                1440, 2880, 4092, 372, kPlain,                         7},
     Control{"cmdHelp",        Button,  "&Help",              480,    0,  732, 372, kPlain,                         8},
     Control{"cmdAbout",       Button,  "&About",            4560,    0,  732, 396, kPlain,                         9},
     Control{"cmdEdit",        Button,  "&Edit Symbol File", 1920,    0, 1932, 396, kPlain,                        10},
@@ -56,6 +59,11 @@ class WaitCursor {
 // Repainting the progress label for every record would slow a large merge
 // down; a few times a second is enough to show that the run is working.
 constexpr qint64 kRepaintIntervalMs = 50;
+
+// While another merge into the folder runs, Update waits for its turn.
+constexpr const char* kWaitingForAnotherMerge = "Waiting for another merge to finish...";
+constexpr const char* kAnotherMergeRunning = "Another merge is running!";
+constexpr std::chrono::milliseconds kLockPollInterval{100};
 
 }  // namespace
 
@@ -121,6 +129,8 @@ void MainWindow::FocusTransitFile() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (chooser_) chooser_->hide();  // the program ends with this window
+  closing_ = true;  // and a wait for another merge with it
+  if (lockPause_) lockPause_->quit();
   event->accept();
 }
 
@@ -139,14 +149,31 @@ void MainWindow::OnSelect() {
 // merge checks again under its lock, and when another merge has changed the
 // last merged file meanwhile it refuses, and the user is asked again.
 void MainWindow::OnUpdate() {
+  if (updating_) return;  // pressed again while this one waits for another merge
+  updating_ = true;
+  const struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{updating_};
   SequenceCheck check = CheckSequence(EngineContext{env_.where}, dateStamp_);
   for (;;) {
     const std::optional<UpdateOptions> options = AskMergeOrder(this, check, dateStamp_);
     if (!options) return;
-    const UpdateResult result = Merge(*options);
+    const MergeRun run = Merge(*options);
+    const UpdateResult& result = run.result;
     if (result.outcome == Outcome::AlreadyMerged || result.outcome == Outcome::OlderThanLast) {
+      // Another merge changed the last merged file meanwhile (perhaps while
+      // this one waited for it): show it, and ask as things now stand.
+      ShowOutcome(FromEngineText(kLastUpdatePrefix) + FromEngineText(result.lastMerged), {});
       check = {result.outcome == Outcome::AlreadyMerged ? Sequence::SameDay : Sequence::Older, result.lastMerged};
       continue;
+    }
+    if (run.lockHeld) {
+      const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(env_.lockWaitBound).count();
+      ShowOutcome(QString::fromLatin1(kAnotherMergeRunning),
+                  ProgressTooltip(result.notice, result.cause) +
+                      QStringLiteral("; waited %1 seconds for it to finish: press Update again later").arg(seconds));
+      return;
     }
     QString tooltip = ProgressTooltip(result.notice, result.ok() ? result.summary : result.cause);
     if (result.ok() && !result.appendedFindings.empty()) {
@@ -157,14 +184,27 @@ void MainWindow::OnUpdate() {
   }
 }
 
-UpdateResult MainWindow::Merge(UpdateOptions options) {
+// Another merge into the folder (the scheduled one, another window's) holds
+// the lock: the run waits for its turn, with the window's events running,
+// and goes on as usual once the lock is free; closing the window ends the
+// wait. The run is given copies: the text box may change meanwhile.
+MainWindow::MergeRun MainWindow::Merge(UpdateOptions options) {
   options.checkAppended = true;  // the progress line's tooltip tells what it found
   const WaitCursor waiting;
   progressupdate_->setToolTip({});
+  LockWait wait;
+  wait.bound = env_.lockWaitBound;
+  wait.interval = kLockPollInterval;
+  wait.pause = [this](std::chrono::milliseconds pause) { return PauseForLock(pause); };
+  wait.waiting = [this] { progressupdate_->setText(QString::fromLatin1(kWaitingForAnotherMerge)); };
+  LockWaitingFileSystem fs(RealFileSystem(), std::move(wait));
+  const std::string transit = ExpandHomeFolder(ToEngineText(transitPath_), env_.where.driveC);
+  const std::string dateStamp = dateStamp_;
   QElapsedTimer sinceRepaint;
   sinceRepaint.start();
-  return RunUpdate(
-      EngineContext{env_.where}, ExpandHomeFolder(ToEngineText(transitPath_), env_.where.driveC), dateStamp_,
+  MergeRun run;
+  run.result = RunUpdate(
+      EngineContext{env_.where, fs}, transit, dateStamp,
       [&](std::string_view text) {
         progressupdate_->setText(Shown(FromEngineText(text)));
         if (sinceRepaint.elapsed() >= kRepaintIntervalMs) {
@@ -173,6 +213,22 @@ UpdateResult MainWindow::Merge(UpdateOptions options) {
         }
       },
       options);
+  run.lockHeld = !run.result.ok() && fs.gaveUp();
+  return run;
+}
+
+// One pause of the wait for the lock: the window's events run meanwhile.
+// False when the window was closed.
+bool MainWindow::PauseForLock(std::chrono::milliseconds pause) {
+  if (closing_) return false;
+  QApplication::restoreOverrideCursor();  // the window can be used while it waits
+  QEventLoop loop;
+  lockPause_ = &loop;
+  QTimer::singleShot(pause, &loop, &QEventLoop::quit);
+  loop.exec();
+  lockPause_ = nullptr;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  return !closing_;
 }
 
 // The launcher may fail after this window is gone. Without an application

@@ -11,6 +11,7 @@
 #include "ui/environment.h"
 #include "ui/transit_file_target.h"
 
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 
@@ -44,7 +45,14 @@ class MainWindow : public QWidget, public TransitFileTarget {
   void OnTextChange(const QString& text);
   void OnSelect();
   void OnUpdate();
-  UpdateResult Merge(UpdateOptions options);
+  // The run, and whether it gave up because another merge held the lock
+  // for longer than the wait.
+  struct MergeRun {
+    UpdateResult result;
+    bool lockHeld = false;
+  };
+  MergeRun Merge(UpdateOptions options);
+  bool PauseForLock(std::chrono::milliseconds pause);
   void ShowDocument(Document document);
   void EditSymbolFile();
   void ShowOutcome(const QString& text, const QString& tooltip);
@@ -55,6 +63,9 @@ class MainWindow : public QWidget, public TransitFileTarget {
   std::unique_ptr<TransitFileChooser> chooser_;
   QString transitPath_;
   std::string dateStamp_;
+  bool updating_ = false;               // Update's run (and its questions) under way
+  bool closing_ = false;                // the window was closed: a wait for the lock ends
+  QEventLoop* lockPause_ = nullptr;     // the events run while waiting for the lock
 };
 
 // Today's proposed transit file name: mmddyyyy.txt.

@@ -50,8 +50,8 @@ TransitFileChooser::TransitFileChooser(const Drives& drives, const QString& star
 
   connect(dirDirectory_, &DirectoryList::pathChanged, this, &TransitFileChooser::OnDirectoryChange);
   connect(filFiles_, &FileList::fileClicked, this, &TransitFileChooser::OnFileClick);
-  connect(filFiles_, &FileList::fileDoubleClicked, this, [this] {
-    OnFileClick();
+  connect(filFiles_, &FileList::fileOpened, this, [this] {
+    if (!filFiles_->SelectedFileName().isEmpty()) OnFileClick();  // an empty list keeps a typed name
     OnOK();
   });
   connect(form.Get<QPushButton>("cmdOK"), &QPushButton::clicked, this, &TransitFileChooser::OnOK);

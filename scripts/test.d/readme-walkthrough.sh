@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Follows the README's two walk-throughs, "Your first day" and "A day with
 # Varnick", step by step in a real X server, as a new user would on a plain
-# Debian desktop: only the DejaVu fonts, a text editor set up as the
-# desktop's default for plain text (a stand-in that writes the symbols), no
-# application for RTF. Each step is checked by what it leaves on disk; the
-# screens are kept in build/readme-walkthrough/ to look at.
+# Debian desktop: an ordinary user (run as root, as in CI, the programs run
+# as an unprivileged user made for the stage), only the DejaVu fonts, a text
+# editor set up as the desktop's default for plain text (a stand-in that
+# writes the symbols), Chromium installed and the default for everything
+# else, no application for RTF: Help shows its own text, and no browser
+# starts. Each step is checked by what it leaves on disk; the screens are
+# kept in build/readme-walkthrough/ to look at.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 source "$(dirname "$0")/../lib/x11.sh"
 cd "$VARNICK_ROOT"
-ensure_packages xvfb xauth xdotool imagemagick fonts-dejavu-core
+ensure_packages xvfb xauth xdotool imagemagick fonts-dejavu-core chromium
 
 binary="$VARNICK_ROOT/build/debug/app/varnick"
 require_built "$binary"
@@ -21,6 +24,17 @@ home="$work/home"
 mkdir -p "$home"
 pid=
 trap 'clean_up_window_stage "$pid" "$work"' EXIT
+
+# The user the windows run as: this one, or when this is root an
+# unprivileged one, made once (a system user without a home of its own; the
+# stage gives it one in $work).
+walker=
+as_walker=()
+if [ "$(id -u)" -eq 0 ]; then
+  walker=varnick-walkthrough
+  id -u "$walker" >/dev/null 2>&1 || useradd --system --user-group --no-create-home --shell /usr/sbin/nologin "$walker"
+  as_walker=(setpriv --reuid="$(id -u "$walker")" --regid="$(id -g "$walker")" --clear-groups --)
+fi
 
 # Only DejaVu, with the system's usual font rules (aliases, defaults).
 cat >"$work/fonts.conf" <<EOF
@@ -49,10 +63,21 @@ Name=Stand-in editor
 Exec=$work/bin/editor %f
 MimeType=text/plain;
 EOF
-printf '[Default Applications]\ntext/plain=stand-in-editor.desktop\n' >"$home/.config/mimeapps.list"
+# Chromium, the default for every kind of file but plain text, RTF included.
+cp /usr/share/applications/chromium.desktop "$home/.local/share/applications/"
+{
+  printf '[Default Applications]\ntext/plain=stand-in-editor.desktop\n'
+  for type in text/html application/xhtml+xml x-scheme-handler/http x-scheme-handler/https application/rtf text/rtf \
+    application/octet-stream application/pdf; do
+    printf '%s=chromium.desktop\n' "$type"
+  done
+} >"$home/.config/mimeapps.list"
+mkdir -m 700 "$work/runtime"
+[ -z "$walker" ] || chown -R "$walker:" "$work"
 
 start_varnick() {
-  (cd "$home" && exec env -u QT_QPA_PLATFORM HOME="$home" FONTCONFIG_FILE="$work/fonts.conf" \
+  (cd "$home" && exec "${as_walker[@]}" env -u QT_QPA_PLATFORM HOME="$home" USER="${walker:-$(id -un)}" \
+    LOGNAME="${walker:-$(id -un)}" XDG_RUNTIME_DIR="$work/runtime" FONTCONFIG_FILE="$work/fonts.conf" \
     XDG_DATA_DIRS="$work/none" "$binary") &
   pid=$!
   wait_for "no window titled Varnick appeared" visible '^Varnick$' || end_checks
@@ -98,6 +123,22 @@ update() {
   keys "$main" alt+u
 }
 
+# Help: with no application for RTF, the window's own text, in a window of
+# its own that Escape closes; the browser is not started (it would show an
+# empty page and put the document among the downloads).
+help_shows_its_own_text() {
+  keys "$main" alt+h
+  wait_for "Help showed no window of its own" visible '^Help$' || end_checks
+  local viewer
+  viewer="$(visible '^Help$' | head -n1)"
+  sleep 2  # time for a browser to show up, had one been started
+  shot "$shots/first-day-help.png" "$viewer"
+  [ ! -e "$home/.config/chromium" ] || fail "Help started Chromium"
+  [ -z "$(ls -A "$home/Downloads" 2>/dev/null)" ] || fail "Help put a file into ~/Downloads: $(ls -A "$home/Downloads")"
+  keys "$viewer" Escape
+  wait_for "Escape did not close the help" hidden '^Help$' || true
+}
+
 record() { printf '%s/%s/%s,105.5,106.0312,104.25,105.9688,1520,30211\r\n' "${1:0:2}" "${1:2:2}" "${1:4:4}"; }
 
 first_day() {
@@ -106,8 +147,10 @@ first_day() {
     wait_for "Dorvane/$file was not provisioned" test -e "$home/Dorvane/$file" || end_checks
   done
   shot "$shots/first-day-start.png" "$main"
+  [ -z "$walker" ] || [ "$(stat -c %U "$home/Dorvane")" = "$walker" ] || fail "Dorvane was not made by $walker"
+  help_shows_its_own_text
   edit_symbols ZB
-  mkdir -p "$home/quotes" && cp docs/example/08212000.txt "$home/quotes/"
+  "${as_walker[@]}" mkdir -p "$home/quotes" && "${as_walker[@]}" cp docs/example/08212000.txt "$home/quotes/"
   pick_in_chooser 08212000
   update
   wait_for "Update did not merge 08212000.txt" test -s "$home/Dorvane/Datafile/ZB.txt" || end_checks
@@ -120,8 +163,8 @@ first_day() {
 a_day() {
   local today
   today="$(date +%m%d%Y)"
-  rm "$home/quotes/08212000.txt"
-  cp docs/example/08212000.txt "$home/quotes/$today.txt"
+  "${as_walker[@]}" rm "$home/quotes/08212000.txt"
+  "${as_walker[@]}" cp docs/example/08212000.txt "$home/quotes/$today.txt"
   start_varnick
   shot "$shots/day-start.png" "$main"
   pick_in_chooser "$today"

@@ -358,10 +358,10 @@ end_checks
 echo "-- the installed varnick-merge.exe, as the README's scheduled merge runs it"
 transit_row ZB 105-16 106-01 104-8 105-31 '' 1520 30211 >"$drive_c/quotes/08242000.txt"
 status=0
-bounded 120 wine 'C:\Program Files\Varnick\varnick-merge.exe' --catch-up 'C:\quotes' \
+bounded 120 wine 'C:\Program Files\Varnick\varnick-merge.exe' --wait 60 --catch-up 'C:\quotes' \
   >"$work/merge.out" 2>"$work/merge.err" || status=$?
 [ "$status" = 0 ] && [ "$(tr -d '\r' <"$work/merge.out")" = "Update completed" ] ||
-  fail "varnick-merge.exe --catch-up C:\\quotes: status $status, $(cat "$work/merge.out" "$work/merge.err")"
+  fail "varnick-merge.exe --wait 60 --catch-up C:\\quotes: status $status, $(cat "$work/merge.out" "$work/merge.err")"
 holds "$drive_c/Dorvane/Datafile/ZB.txt" \
   "$(record 08/20/2000; record 08/22/2000; record 08/23/2000; record 08/24/2000)" ||
   fail "varnick-merge.exe did not merge 08242000.txt: ZB.txt holds $(od -c "$drive_c/Dorvane/Datafile/ZB.txt")"

@@ -1,4 +1,5 @@
 #include "history_report.h"
+#include "shell_word.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,103 @@ TEST(HistoryReportPageTest, HostileNamesAndDetailsAreText) {
   EXPECT_NE(page.find("&lt;/td&gt;&lt;/tr&gt;&lt;/table&gt;&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
   EXPECT_EQ(Count(page, "<svg"), 1u);
   EXPECT_EQ(MarkedLines(page), std::vector<std::string>{"1"});  // line 7 is no day: by its date
+}
+
+// The bars of a chart: each "M x yV y" of the bar path, as its height.
+std::vector<double> BarHeights(const std::string& svg) {
+  static const std::regex bar("M[0-9.]+ ([0-9.]+)V([0-9.]+)");
+  const std::size_t at = svg.find("<path class=\"bar\" d=\"");
+  const std::string path = at == std::string::npos ? std::string() : svg.substr(at, svg.find("\"/>", at) - at);
+  std::vector<double> heights;
+  for (auto it = std::sregex_iterator(path.begin(), path.end(), bar); it != std::sregex_iterator(); ++it) {
+    heights.push_back(std::stod((*it)[2]) - std::stod((*it)[1]));
+  }
+  return heights;
+}
+
+// One close of 1070 among prices near 105 (a slipped decimal point) is
+// drawn at the chart's edge, marked with its value; the scale follows the
+// other days, whose bars keep their height.
+TEST(HistoryReportPageTest, ADayFarOffTheScaleLeavesTheOthersVisible) {
+  std::string bytes;
+  for (int i = 0; i < 40; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "01/%02d/2001,105,%.2f,%.2f,%s,1,1\r\n", 1 + i % 28, 106 + (i % 5) * 0.25,
+                  104 - (i % 3) * 0.25, i == 20 ? "1070.3125" : "105.5");
+    bytes += line;
+  }
+  const std::vector<ChartedFile> charts = {{"Datafile/ZB.txt", HistoryDaysOf(bytes)}};
+  const std::vector<Finding> findings = CheckHistory("Datafile/ZB.txt", bytes).findings;
+  const std::string page = HistoryReportPage(findings, charts, "summary");
+  const std::vector<double> heights = BarHeights(page);
+  ASSERT_EQ(heights.size(), 40u);
+  for (const double height : heights) EXPECT_GT(height, 40.0);  // of a plot 250 high
+  EXPECT_EQ(Count(page, "<g class=\"off-scale\""), 1u);
+  EXPECT_NE(page.find("<g class=\"off-scale\" data-line=\"21\"><title>01/21/2001: 1070.3125, off the scale</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find(">1070.3125</text>"), std::string::npos);
+}
+
+TEST(ShellWordTest, AWordIsQuotedToBeTakenAsItIs) {
+  struct Case {
+    std::string word;
+    std::string posix;
+    std::string windows;
+  };
+  const std::vector<Case> cases = {
+      {"/home/ann/quotes", "/home/ann/quotes", "/home/ann/quotes"},
+      {"C:\\quotes", "'C:\\quotes'", "'C:\\quotes'"},
+      {"/home/ann lee", "'/home/ann lee'", "'/home/ann lee'"},
+      {"/it's $(touch x) `id`; rm", "'/it'\\''s $(touch x) `id`; rm'", "'/it''s $(touch x) `id`; rm'"},
+      {"-rf", "'-rf'", "'-rf'"},
+      {"", "''", "''"},
+      {"a\nb'\\\xe9", "$'a\\x0ab\\'\\\\\\xe9'", "'a\nb''\\\xe9'"},
+      {"/home/jos\xc3\xa9", "$'/home/jos\\xc3\\xa9'", "'/home/jos\xc3\xa9'"},
+  };
+  for (const Case& c : cases) {
+#ifdef _WIN32
+    EXPECT_EQ(ShellWord(c.word), c.windows) << c.word;
+#else
+    EXPECT_EQ(ShellWord(c.word), c.posix) << c.word;
+#endif
+  }
+}
+
+// For each kind on the page: what it means and whether --repair mends it;
+// then the two command lines for this folder, its name quoted for a shell
+// and escaped for the page.
+TEST(HistoryReportPageTest, WhatToDoSaysWhatEachKindMeansAndHowToRepair) {
+  const std::vector<Finding> findings = {
+      {"Datafile/ZB.txt", 4, "08/21/2000", Severity::Error, FindingKind::DuplicateDay, "repeats line 3"},
+      {"Datafile/ZB.txt", 9, "08/22/2000", Severity::Error, FindingKind::DuplicateDay, "repeats line 8"},
+      {"Datafile/ZB.txt", 6, "08/23/2000", Severity::Warning, FindingKind::Jump, "close 1070.312 (x10?)"}};
+  const ReportCommands commands{"/home/<b>it's $(touch x)", "/q", {"ZB"}};
+  const std::string page = HistoryReportPage(findings, {}, "summary", commands);
+  const std::size_t todo = page.find("<section class=\"todo\">\n<h2>What to do</h2>");
+  ASSERT_NE(todo, std::string::npos);
+  EXPECT_GT(todo, page.find("</table>"));
+  EXPECT_NE(page.find("<dt class=\"error\"><code>duplicate-day</code> (2)</dt>\n<dd>A day's lines repeat right after "
+                      "themselves: the day was merged twice. <strong>--repair mends it.</strong></dd>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<dt class=\"warning\"><code>jump</code> (1)</dt>\n<dd>The close is ten or a hundred times "
+                      "off for one day: most likely a slipped decimal point. Not mended by --repair: "),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "<dt "), 2u);
+#ifdef _WIN32
+  const std::string root = "&#39;/home/&lt;b&gt;it&#39;&#39;s $(touch x)&#39;";
+#else
+  const std::string root = "&#39;/home/&lt;b&gt;it&#39;\\&#39;&#39;s $(touch x)&#39;";
+#endif
+  EXPECT_NE(page.find("<pre class=\"command\">varnick-merge --root " + root + " --repair --dry-run --transit /q ZB</pre>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<pre class=\"command\">varnick-merge --root " + root + " --repair --transit /q ZB</pre>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+
+  // Only kinds that --repair leaves: no command lines.
+  const std::string jumpOnly = HistoryReportPage(std::span(findings).subspan(2), {}, "summary", commands);
+  EXPECT_NE(jumpOnly.find("<h2>What to do</h2>"), std::string::npos);
+  EXPECT_EQ(jumpOnly.find("<pre class=\"command\">"), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "transit_rows.h"
 #include "varnick/engine.h"
 #include "varnick/file_system_wrapper.h"
+#include "varnick/lock_wait.h"
 #include "varnick/day_order.h"
 
 namespace varnick {
@@ -198,6 +199,44 @@ TEST_F(LockedSessionTest, TwoMergesOfOneDayStartedTogetherMergeItOnce) {
   const UpdateResult second = Merge("08212000.txt", {}, race);
   EXPECT_EQ(second.outcome, Outcome::AlreadyMerged);
   EXPECT_EQ(second.lastMerged, "08212000.txt");
+  EXPECT_EQ(History(), "history\r\n" + Record("08/21/2000"));
+}
+
+// A merge that waits for the lock tries it again after each pause, and
+// stops waiting as soon as its pause says so (its window was closed): it
+// then fails as one that did not wait, having changed nothing, and says
+// that it gave up because the lock was held.
+TEST_F(LockedSessionTest, AWaitForTheLockEndsWhenItsPauseSaysSo) {
+  FileHandle folder = kNoFile;
+  FileHandle held = kNoFile;
+  ASSERT_FALSE(RealFileSystem().OpenFolder(where_.DorvaneFolder(), folder));
+  ASSERT_FALSE(RealFileSystem().LockIn(folder, held));
+  const auto before = Snapshot(temp_.path());
+  int waiting = 0;
+  int pauses = 0;
+  LockWait wait;
+  wait.bound = std::chrono::hours(1);
+  wait.now = [] { return LockWait::Clock::time_point{}; };  // no time passes: only the pause ends it
+  wait.pause = [&](std::chrono::milliseconds pause) {
+    EXPECT_EQ(pause, std::chrono::milliseconds(100));
+    return ++pauses < 3;
+  };
+  wait.waiting = [&] { ++waiting; };
+  LockWaitingFileSystem waitingFs(RealFileSystem(), wait);
+  const UpdateResult result = Merge("08212000.txt", {}, waitingFs);
+  EXPECT_EQ(result.outcome, Outcome::Failed);
+  EXPECT_EQ(result.cause, "another merge into " + where_.DorvaneFolder().string() + " is running");
+  EXPECT_TRUE(waitingFs.gaveUp());
+  EXPECT_EQ(waiting, 1);
+  EXPECT_EQ(pauses, 3);
+  EXPECT_EQ(Snapshot(temp_.path()), before);
+
+  // Free, the lock is taken at once: no wait, nothing told.
+  RealFileSystem().Close(held);
+  RealFileSystem().Close(folder);
+  EXPECT_TRUE(Merge("08212000.txt", {}, waitingFs).ok());
+  EXPECT_FALSE(waitingFs.gaveUp());
+  EXPECT_EQ(waiting, 1);
   EXPECT_EQ(History(), "history\r\n" + Record("08/21/2000"));
 }
 

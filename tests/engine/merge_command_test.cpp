@@ -508,5 +508,95 @@ TEST_F(MergeCommandTest, AHomeThatIsAFileHasNoSymbolFile) {
   }
 }
 
+// Another merge holds the lock (here: this test) while the command runs.
+// The wait's clock and pause are the test's, so sixty seconds pass at once.
+class MergeCommandWaitTest : public MergeCommandTest {
+ protected:
+  void SetUp() override {
+    MergeCommandTest::SetUp();
+    MakeHistory();
+    ASSERT_FALSE(RealFileSystem().OpenFolder(Dorvane(), folder_));
+    ASSERT_FALSE(RealFileSystem().LockIn(folder_, lock_));
+    world_.lockWait.now = [this] { return now_; };
+    world_.lockWait.pause = [this](std::chrono::milliseconds pause) {
+      now_ += pause;
+      if (++pauses_ == releaseAfter_) Release();
+      return true;
+    };
+  }
+  void TearDown() override {
+    Release();
+    if (folder_ != kNoFile) RealFileSystem().Close(folder_);
+    MergeCommandTest::TearDown();
+  }
+  void Release() {
+    if (lock_ != kNoFile) RealFileSystem().Close(std::exchange(lock_, kNoFile));
+  }
+
+  FileHandle folder_ = kNoFile;
+  FileHandle lock_ = kNoFile;
+  LockWait::Clock::time_point now_{};
+  int pauses_ = 0;
+  int releaseAfter_ = -1;
+};
+
+TEST_F(MergeCommandWaitTest, WithoutWaitAMergeThatFindsTheLockHeldFailsAtOnce) {
+  const Outcome busy = Merge({"08212000.txt"});
+  EXPECT_EQ(busy.status, 2);
+  EXPECT_EQ(busy.out, "Update file not found!\n");
+  EXPECT_NE(busy.err.find("another merge into " + Dorvane().string() + " is running"), std::string::npos) << busy.err;
+  EXPECT_EQ(pauses_, 0);
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n");
+}
+
+// Each kind of command waits its turn, then goes on as usual.
+TEST_F(MergeCommandWaitTest, WithWaitEachCommandGoesOnOnceTheLockIsFree) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--wait", "60", "08212000.txt"},
+      {"--wait=60", "--catch-up", temp_.path().string()},
+      {"--wait", "60", "--undo"},
+      {"--wait", "60", "--check"},
+  };
+  const std::vector<int> statuses = {0, 0, 0, 4};  // the check finds "history" is no record
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i][1] + " " + commands[i].back());
+    Release();
+    ASSERT_FALSE(RealFileSystem().LockIn(folder_, lock_));
+    pauses_ = 0;
+    releaseAfter_ = 3;
+    const auto started = now_;
+    const Outcome waited = Merge(commands[i]);
+    EXPECT_EQ(waited.status, statuses[i]) << waited.out << waited.err;
+    EXPECT_EQ(pauses_, 3);
+    EXPECT_EQ(now_ - started, std::chrono::milliseconds(300));
+    EXPECT_TRUE(waited.err.starts_with(
+        "varnick-merge: another merge is running; waiting up to 60 seconds for it to finish\n"))
+        << waited.err;
+  }
+  // The catch-up merged up to 08252000.txt, and the undo took that back.
+  EXPECT_EQ(ReadFile(LastUpdate()), "08232000.txt\r\n");
+}
+
+TEST_F(MergeCommandWaitTest, AWaitThatOutlastsItsBoundFailsAsBefore) {
+  const Outcome busy = Merge({"--wait", "60", "08212000.txt"});
+  EXPECT_EQ(busy.status, 2);
+  EXPECT_EQ(busy.out, "Update file not found!\n");
+  EXPECT_NE(busy.err.find("another merge into " + Dorvane().string() + " is running"), std::string::npos) << busy.err;
+  EXPECT_EQ(now_, LockWait::Clock::time_point{} + std::chrono::seconds(60));
+  EXPECT_EQ(pauses_, 600);
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n");
+}
+
+TEST_F(MergeCommandWaitTest, AWaitThatIsNoWholeNumberOfSecondsIsAUsageError) {
+  for (const char* wait : {"-1", "1.5", "x", "", "86401", "99999999999999999999"}) {
+    SCOPED_TRACE(wait);
+    const Outcome wrong = Merge({"--wait", wait, "08212000.txt"});
+    EXPECT_EQ(wrong.status, 64);
+    EXPECT_NE(wrong.err.find("--wait needs a whole number of seconds from 0 to 86400"), std::string::npos)
+        << wrong.err;
+  }
+  EXPECT_EQ(ReadFile(DataFile()), "history\r\n");
+}
+
 }  // namespace
 }  // namespace varnick

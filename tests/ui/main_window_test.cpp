@@ -8,6 +8,7 @@
 
 #include "transit_rows.h"
 #include "ui/data_folder.h"
+#include "ui/directory_list_label.h"
 #include "ui/document_viewer.h"
 #include "ui/main_window.h"
 #include "ui/transit_file_chooser.h"
@@ -251,6 +252,22 @@ class MainWindowTest : public QObject {
     });
     Button("Update")->click();
     QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), record + record);
+  }
+
+  // While a merge runs, the progress line shows each history file's path
+  // as the merge reaches it; one longer than the line loses its middle, so
+  // that the part that changes, the symbol, is seen. The text stays whole.
+  void progressLineLosesTheMiddleOfALongPath() {
+    Open();
+    const QString path = Home("a folder/with a rather long name/where the histories are kept/Dorvane/Datafile/"
+                              "CORN.txt");
+    auto* label = window_->findChild<DirectoryPathLabel*>("Progressupdate");
+    QVERIFY(label);
+    label->setText(path);  // as the merge's progress sets it
+    QCOMPARE(label->text(), path);
+    const QString drawn = label->ShownText();
+    QVERIFY2(drawn.endsWith(QStringLiteral("CORN.txt")) && drawn.contains(QChar(0x2026)), qPrintable(drawn));
+    QVERIFY(label->fontMetrics().horizontalAdvance(drawn) <= label->contentsRect().width());
   }
 
   // What the merge's check of the new lines finds joins the summary; the

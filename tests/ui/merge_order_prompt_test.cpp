@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "transit_rows.h"
 #include "ui/main_window.h"
 #include "ui_test_support.h"
+#include "varnick/file_system.h"
 
 using namespace varnick::ui;
 using namespace varnick::ui::testing;
@@ -51,6 +54,26 @@ class QuestionAnswerer {
   QPointer<QMessageBox> answered_;
 };
 
+// Holds the merge lock of a Dorvane folder, as another merge running would.
+class OtherMerge {
+ public:
+  explicit OtherMerge(const QString& dorvane) {
+    auto& fs = varnick::RealFileSystem();
+    if (fs.OpenFolder(dorvane.toStdString(), folder_) || fs.LockIn(folder_, lock_)) qFatal("cannot take the lock");
+  }
+  ~OtherMerge() {
+    End();
+    varnick::RealFileSystem().Close(folder_);
+  }
+  void End() {
+    if (lock_ != varnick::kNoFile) varnick::RealFileSystem().Close(std::exchange(lock_, varnick::kNoFile));
+  }
+
+ private:
+  varnick::FileHandle folder_ = varnick::kNoFile;
+  varnick::FileHandle lock_ = varnick::kNoFile;
+};
+
 const QByteArray kZbRow = QByteArray::fromStdString(
     varnick::testing::TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211"));
 
@@ -83,12 +106,17 @@ class MergeOrderPromptTest : public QObject {
     WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
     WriteBytes(Home("Dorvane/Datafile/ZB.txt"), "history\r\n");
     for (const char* day : {"08182000.txt", "08212000.txt", "08222000.txt"}) WriteBytes(Home(day), kZbRow);
+    OpenWindow(std::chrono::seconds(60));
+  }
+  // A window that waits up to `lockWait` for another merge.
+  void OpenWindow(std::chrono::milliseconds lockWait) {
     window_ = std::make_unique<MainWindow>(Environment{
         .where = {home_->path().toStdString()},
         .today = [] { return QDate(2000, 8, 22); },
         .launcher = launcher_,
         .drives = drives_,
         .startFolder = home_->path(),
+        .lockWaitBound = lockWait,
     });
   }
   void cleanup() { window_.reset(); }
@@ -157,6 +185,69 @@ class MergeOrderPromptTest : public QObject {
     window_->Load();
     QCOMPARE(Update("08222000.txt", QMessageBox::No).size(), 0u);
     QCOMPARE(Progress(), QStringLiteral("Update completed"));
+  }
+
+  // Update pressed while another merge runs (the scheduled one, say) waits
+  // for it, saying so, and then goes on as usual: here the other merge took
+  // the same day, so the day check asks before merging it again.
+  void updateWaitsForAnotherMergeAndThenAsksAsUsual() {
+    WriteBytes(Home("Dorvane/lastupd.txt"), "08212000.txt\r\n");
+    window_->Load();
+    window_->SetTransitFile(Home("08222000.txt"));
+    auto other = std::make_unique<OtherMerge>(Home("Dorvane"));
+    QString whileWaiting;
+    QTimer::singleShot(300, [&] {
+      whileWaiting = Progress();
+      other.reset();  // the other merge takes the same day and ends
+      const varnick::Locations where{home_->path().toStdString()};
+      QVERIFY(varnick::RunUpdate(varnick::EngineContext{where}, Home("08222000.txt").toStdString(), "08222000",
+                                 nullptr)
+                  .ok());
+    });
+    QuestionAnswerer answerer(QMessageBox::No);
+    QTest::mouseClick(window_->findChild<QPushButton*>("Update"), Qt::LeftButton);
+    QCOMPARE(whileWaiting, QStringLiteral("Waiting for another merge to finish..."));
+    QCOMPARE(answerer.asked.size(), 1u);
+    QCOMPARE(answerer.asked[0].text, QStringLiteral("08222000.txt was merged last. Merge it again? Its lines would "
+                                                     "be added a second time."));
+    QCOMPARE(Progress(), QStringLiteral("Last update file - 08222000.txt"));
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")).count("\r\n"), 2);  // merged once, by the other
+  }
+
+  void updateWaitsForAnotherMergeAndThenMerges() {
+    WriteBytes(Home("Dorvane/lastupd.txt"), "08212000.txt\r\n");
+    window_->Load();
+    window_->SetTransitFile(Home("08222000.txt"));
+    auto other = std::make_unique<OtherMerge>(Home("Dorvane"));
+    QTimer::singleShot(300, [&] { other.reset(); });
+    QCOMPARE(Update("08222000.txt", QMessageBox::No).size(), 0u);
+    QCOMPARE(Progress(), QStringLiteral("Update completed"));
+    QCOMPARE(ReadBytes(Home("Dorvane/lastupd.txt")), QByteArray("08222000.txt\r\n"));
+  }
+
+  // Only once the wait's bound has passed does Update give up, saying why.
+  void updateGivesUpWhenAnotherMergeOutlastsTheWait() {
+    OpenWindow(std::chrono::milliseconds(300));
+    window_->Load();
+    OtherMerge other(Home("Dorvane"));
+    QCOMPARE(Update("08222000.txt", QMessageBox::No).size(), 0u);
+    QCOMPARE(Progress(), QStringLiteral("Another merge is running!"));
+    const QString tooltip = window_->findChild<QLabel*>("Progressupdate")->toolTip();
+    QVERIFY2(tooltip.contains(QStringLiteral(" is running; waited ")), qPrintable(tooltip));
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), QByteArray("history\r\n"));
+  }
+
+  // The wait keeps the window alive: closing it ends the wait at once.
+  void closingTheWindowEndsTheWait() {
+    window_->Load();
+    OtherMerge other(Home("Dorvane"));
+    QTimer::singleShot(200, window_.get(), [this] { window_->close(); });
+    QElapsedTimer waited;
+    waited.start();
+    Update("08222000.txt", QMessageBox::No);
+    QVERIFY2(waited.elapsed() < 20000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile/ZB.txt")), QByteArray("history\r\n"));
+    QVERIFY(!window_->isVisible());
   }
 };
 

@@ -187,44 +187,54 @@ class OutsideProgramsTest : public QObject {
   }
 
   // Help and About open in the desktop's application for RTF, under either
-  // name of the type, or in the opener.
+  // name of the type, before a browser registered for it too.
   void rtfApplicationOpensTheDocuments_data() {
-    QTest::addColumn<QString>("type");  // registered for the program "writer"; empty: none
-    QTest::addColumn<QString>("opener");  // its status
-    QTest::addColumn<QString>("opened");
-    QTest::newRow("application/rtf") << "application/rtf" << "0" << "writer";
-    QTest::newRow("text/rtf") << "text/rtf" << "0" << "writer";
-    QTest::newRow("opener") << "" << "0" << "xdg-open";
+    QTest::addColumn<QString>("type");  // registered for the program "writer"
+    QTest::newRow("application/rtf") << "application/rtf";
+    QTest::newRow("text/rtf") << "text/rtf";
   }
   void rtfApplicationOpensTheDocuments() {
     QFETCH(QString, type);
-    QFETCH(QString, opener);
-    QFETCH(QString, opened);
     Program("writer");
-    Program("xdg-open", opener);
-    if (!type.isEmpty()) Register(type, "writer");
+    Program("browser");
+    Program("xdg-open", "0");
+    Register(type, "browser", "Categories=Network;WebBrowser;\n");
+    Register("text/plain", "writer");  // its desktop entry; the list names it after the browser:
+    QFile list(Root("config/mimeapps.list"));
+    QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write("[Default Applications]\n" + type.toUtf8() + "=browser.desktop;writer.desktop;\n");
+    list.close();
     MessageBoxAnswerer answerer;
     Open();
-    const QByteArray flag = opened == "writer" ? "--new\n" : "";
     Click("cmdHelp");
-    QTRY_COMPARE(ArgumentsOf(opened), flag + DriveC("Dorvane/Ahelpfil.rtf").toUtf8() + "\n");
+    QTRY_COMPARE(ArgumentsOf("writer"), "--new\n" + DriveC("Dorvane/Ahelpfil.rtf").toUtf8() + "\n");
     Click("cmdAbout");
-    QTRY_COMPARE(ArgumentsOf(opened), flag + DriveC("Dorvane/Aboutfil.rtf").toUtf8() + "\n");
+    QTRY_COMPARE(ArgumentsOf("writer"), "--new\n" + DriveC("Dorvane/Aboutfil.rtf").toUtf8() + "\n");
     ExpectQuiet(answerer);
+    QCOMPARE(ArgumentsOf("browser"), QByteArray("<missing>"));
+    QCOMPARE(ArgumentsOf("xdg-open"), QByteArray("<missing>"));
   }
 
   // Without one, the program shows the document's text itself, in a small
-  // window that Escape closes.
+  // window that Escape closes. The opener is not asked, nor a browser: with
+  // no application for RTF, the opener hands it to the browser, which shows
+  // an empty page and saves the file among the downloads.
   void withoutRtfApplicationTheTextIsShown_data() {
     QTest::addColumn<QStringList>("programs");
-    QTest::newRow("no opener") << QStringList{};
-    QTest::newRow("opener finds nothing") << QStringList{"xdg-open=3"};
-    QTest::newRow("only a text editor") << QStringList{"xdg-open=4", "editor=0"};
+    QTest::addColumn<QStringList>("browserTypes");  // registered for the program "browser"
+    QTest::newRow("no opener") << QStringList{} << QStringList{};
+    QTest::newRow("an opener that would start something") << QStringList{"xdg-open=0"} << QStringList{};
+    QTest::newRow("only a text editor") << QStringList{"xdg-open=4", "editor=0"} << QStringList{};
+    QTest::newRow("a browser, the default for everything")
+        << QStringList{"xdg-open=0", "browser=0"}
+        << QStringList{"text/html", "x-scheme-handler/http", "application/rtf", "text/rtf", "application/octet-stream"};
   }
   void withoutRtfApplicationTheTextIsShown() {
     QFETCH(QStringList, programs);
+    QFETCH(QStringList, browserTypes);
     for (const QString& program : programs) Program(program.section('=', 0, 0), program.section('=', 1));
     Register("text/plain", "editor");
+    for (const QString& type : browserTypes) Register(type, "browser", "MimeType=text/html;x-scheme-handler/http;\n");
     MessageBoxAnswerer answerer;
     Open();
     Click("cmdHelp");
@@ -239,6 +249,8 @@ class OutsideProgramsTest : public QObject {
     QVERIFY(viewer->Text()->isReadOnly());
     QCOMPARE(answerer.seen.size(), 0u);
     QCOMPARE(ArgumentsOf("editor"), QByteArray("<missing>"));
+    QCOMPARE(ArgumentsOf("xdg-open"), QByteArray("<missing>"));
+    QCOMPARE(ArgumentsOf("browser"), QByteArray("<missing>"));
     QTest::keyClick(viewer, Qt::Key_Escape);
     QVERIFY(!viewer->isVisible());
   }

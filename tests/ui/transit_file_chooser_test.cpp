@@ -198,8 +198,9 @@ class TransitFileChooserTest : public QObject {
   }
 
   // Tabbing into a list lands on its selected entry; with none selected,
-  // the entry the focus lands on becomes the selection. Tabbing is no
-  // choice of a file: a name typed in the box stays.
+  // the entry the focus lands on becomes the selection. In the file list,
+  // as in a file dialog, that file is then the one chosen: its name
+  // replaces what the box held. A folder is no file: the box stays.
   void focusAndSelectionAgree_data() {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("selected");  // empty: nothing
@@ -222,7 +223,53 @@ class TransitFileChooserTest : public QObject {
     QVERIFY(entries->hasFocus());
     QCOMPARE(entries->currentItem()->text(), current);
     QCOMPARE(entries->selectedItems(), QList<QListWidgetItem*>({entries->currentItem()}));
-    QCOMPARE(FileName()->text(), QString("typed.txt"));
+    QCOMPARE(FileName()->text(), list == "filFiles" ? current : QString("typed.txt"));
+  }
+
+  // The keyboard alone picks a file: Tab into the list names the file under
+  // the focus, the arrows move it, Enter in the list is OK; also in a folder
+  // of one file, where the arrows can't move and Space picks it.
+  void theKeyboardDrivesTheFileList() {
+    Files()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(FileName()->text(), QString("08202000.txt"));
+    QTest::keyClick(Files(), Qt::Key_Down);
+    QCOMPARE(FileName()->text(), QString("08212000.txt"));
+    QTest::keyClick(Files(), Qt::Key_End);
+    QCOMPARE(FileName()->text(), QString("Notes.txt"));
+    QTest::keyClick(Files(), Qt::Key_Up);
+    QTest::keyClick(Files(), Qt::Key_Return);
+    QCOMPARE(main_.written, QStringList({Folder("quotes/08212000.txt")}));
+    QVERIFY(chooser_->isHidden());
+  }
+  void theKeyboardPicksTheOneFileOfAFolder() {
+    PickDrive(Folder("usb"));  // x.txt, alone
+    FileName()->setFocus();
+    QTest::keyClicks(FileName(), "typed.txt");
+    Files()->setFocus(Qt::TabFocusReason);
+    QCOMPARE(FileName()->text(), QString("x.txt"));
+    Files()->clearSelection();  // the focus mark alone: the arrows can't move it, Space picks it
+    FileName()->setText("typed.txt");
+    QTest::keyClick(Files(), Qt::Key_Down);
+    QCOMPARE(FileName()->text(), QString("x.txt"));
+    Files()->clearSelection();
+    FileName()->setText("typed.txt");
+    QTest::keyClick(Files(), Qt::Key_Space);
+    QCOMPARE(FileName()->text(), QString("x.txt"));
+    QTest::keyClick(Files(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(main_.written, QStringList({Folder("usb/x.txt")}));
+    QVERIFY(chooser_->isHidden());
+  }
+
+  // Enter in a list without files is OK with the name in the box.
+  void enterInAnEmptyFileListKeepsTheTypedName() {
+    OpenFolder("archive");
+    QVERIFY(QFile::remove(root_->filePath("quotes/archive/07312000.txt")));
+    Files()->Reload();
+    QCOMPARE(Files()->count(), 0);
+    QTest::keyClicks(FileName(), "08212000.txt");
+    Files()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(Files(), Qt::Key_Return);
+    QCOMPARE(main_.written, QStringList({"08212000.txt"}));
   }
 
   void enterAndDoubleClickAreOK() {
