@@ -22,10 +22,22 @@ bool IsPlain(std::string_view word) {
 std::string ShellWord(std::string_view word) {
   if (IsPlain(word)) return std::string(word);
 #ifdef _WIN32
+  // PowerShell ends a single-quoted string at ' and at the typographic
+  // single quotes U+2018 to U+201B as well; each is doubled to stand for
+  // itself.
   std::string quoted = "'";
-  for (const char c : word) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';  // doubled inside single quotes
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const bool typographic = word.compare(i, 2, "\xe2\x80") == 0 && i + 2 < word.size() &&
+                             static_cast<unsigned char>(word[i + 2]) >= 0x98 &&
+                             static_cast<unsigned char>(word[i + 2]) <= 0x9b;
+    if (typographic) {
+      const std::string_view mark = word.substr(i, 3);
+      (quoted += mark) += mark;
+      i += 2;
+      continue;
+    }
+    quoted += word[i];
+    if (word[i] == '\'') quoted += '\'';
   }
   return quoted + "'";
 #else

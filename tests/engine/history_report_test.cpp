@@ -184,6 +184,8 @@ TEST(ShellWordTest, AWordIsQuotedToBeTakenAsItIs) {
       {"", "''", "''"},
       {"a\nb'\\\xe9", "$'a\\x0ab\\'\\\\\\xe9'", "'a\nb''\\\xe9'"},
       {"/home/jos\xc3\xa9", "$'/home/jos\\xc3\\xa9'", "'/home/jos\xc3\xa9'"},
+      // A typographic quote ends a PowerShell string too.
+      {"C:\\it\xe2\x80\x99s; calc", "$'C:\\\\it\\xe2\\x80\\x99s; calc'", "'C:\\it\xe2\x80\x99\xe2\x80\x99s; calc'"},
   };
   for (const Case& c : cases) {
 #ifdef _WIN32
