@@ -121,9 +121,11 @@ struct HistoryCheckSink {
 // folder, against the days of its transit files (each read once: a day
 // that a merge would refuse is left out, with a notice). Runs as one
 // session under the merge lock, after an interrupted merge was rolled back,
-// so a half merge is never taken for history. Holds one data file at a
-// time, and with a transit folder the lines its days give the checked
-// symbols. Then the notes on the data folder as a whole.
+// so a half merge is never taken for history. The files are read in turn
+// on the caller's thread and checked on every core (ParallelChecks), and
+// told in file order; a few are held at a time (one per core, at most
+// four, and two more), and with a transit folder the lines their days give
+// the checked symbols. Then the notes on the data folder as a whole.
 HistoryCheckRunResult CheckHistories(const EngineContext& context, const HistoryCheckRequest& request,
                                      const HistoryCheckSink& sink);
 
