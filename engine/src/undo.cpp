@@ -81,6 +81,21 @@ std::string FirstChange(Session& session, const Journal& journal) {
   return {};
 }
 
+// The undo cuts back or rewrites the data files in place: one it may not
+// write to is found before anything changes, not halfway through.
+Status CheckWritable(Session& session, const Journal& journal) {
+  for (const Journal::File& file : journal.files) {
+    if (file.created || session.data == kNoFile) continue;  // removed, or nothing to write to
+    const std::string name = DataFileOfEntry(file.path);
+    OpenFile opened(session.fs);
+    std::uint64_t size = 0;
+    if (std::error_code error = session.fs.OpenAppendIn(session.data, name, opened.handle, size)) {
+      return Cannot("open", session.Data(name), error);
+    }
+  }
+  return {};
+}
+
 UndoResult Undo(Session& session) {
   const fs::path& record = session.places.undoRecord;
   std::string text;
@@ -96,6 +111,9 @@ UndoResult Undo(Session& session) {
   }
   if (std::string change = FirstChange(session, *journal); !change.empty()) {
     return Refused(UndoOutcome::Changed, std::move(change));
+  }
+  if (Status writable = CheckWritable(session, *journal); !writable) {
+    return Refused(UndoOutcome::Failed, writable.error().cause);
   }
   // From here on the undo is finished by whichever session comes next.
   const std::string undoJournal = NameOf(session.places.undoJournal);
