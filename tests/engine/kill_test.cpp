@@ -53,6 +53,15 @@ int Wait(pid_t pid) {
   return status;
 }
 
+// The operations (counted from 1) of the kinds `ops` in `log`.
+std::vector<int> KillPoints(const std::vector<std::pair<Op, fs::path>>& log, std::initializer_list<Op> ops) {
+  std::vector<int> points;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (std::find(ops.begin(), ops.end(), log[i].first) != ops.end()) points.push_back(static_cast<int>(i) + 1);
+  }
+  return points;
+}
+
 class KilledMergeTest : public ::testing::Test {
  protected:
   void Restore(const Files& files) { testing::RestoreSnapshot(where_.DorvaneFolder(), files); }
@@ -70,25 +79,19 @@ TEST_F(KilledMergeTest, KilledAtChosenOperations) {
   const auto& log = counting.log();
   const auto commit = std::find(log.begin(), log.end(), std::pair{Op::Rename, where_.DorvaneFolder() / "lastupd.und"});
   ASSERT_NE(commit, log.end());
-  const int commitAt = static_cast<int>(commit - log.begin()) + 1;
 
-  for (const Op op : {Op::OpenAppend, Op::Write, Op::SyncFolder, Op::Rename, Op::Remove}) {
-    for (std::size_t i = 0; i < log.size(); ++i) {
-      if (log[i].first != op) continue;
-      const int k = static_cast<int>(i) + 1;
-      SCOPED_TRACE("killed at operation " + std::to_string(k) + " " + log[i].second.string());
-      Restore(before);
-      const int status = Wait(Start({MERGE_UNTIL_KILLED_PATH, temp_.path().string(), transit, std::to_string(k)}));
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-      // The next run of the real program rolls back first, then merges once.
-      if (k <= commitAt) {
-        EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), transit})), 0);
-        EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
-      } else {
-        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
-        EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
-      }
-    }
+  // Nothing but closing follows the commit: every kill lands up to it.
+  ASSERT_TRUE(std::all_of(commit + 1, log.end(), [](const auto& entry) { return entry.first == Op::Close; }));
+  const std::vector<int> points = KillPoints(log, {Op::OpenAppend, Op::Write, Op::SyncFolder, Op::Rename, Op::Remove});
+  ASSERT_FALSE(points.empty());
+  for (const int k : points) {
+    SCOPED_TRACE("killed at operation " + std::to_string(k) + " " + log[k - 1].second.string());
+    Restore(before);
+    const int status = Wait(Start({MERGE_UNTIL_KILLED_PATH, temp_.path().string(), transit, std::to_string(k)}));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // The next run of the real program rolls back first, then merges once.
+    EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), transit})), 0);
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
   }
 }
 
@@ -237,23 +240,18 @@ TEST_F(KilledMergeTest, RepairKilledAtChosenOperations) {
   const auto& log = counting.log();
   const auto commit = std::find(log.begin(), log.end(), std::pair{Op::Rename, where_.DorvaneFolder() / "lastupd.und"});
   ASSERT_NE(commit, log.end());
-  const int commitAt = static_cast<int>(commit - log.begin()) + 1;
-
-  for (const Op op : {Op::OpenNew, Op::Truncate, Op::OpenAppend, Op::Write, Op::SyncFolder, Op::Rename}) {
-    for (std::size_t i = 0; i < log.size(); ++i) {
-      if (log[i].first != op) continue;
-      const int k = static_cast<int>(i) + 1;
-      SCOPED_TRACE("killed at operation " + std::to_string(k) + " " + log[i].second.string());
-      Restore(before);
-      const int status = Wait(Start({MERGE_UNTIL_KILLED_PATH, temp_.path().string(), "--repair", std::to_string(k)}));
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-      if (k <= commitAt) {
-        EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), "--repair"})), 0);
-      } else {
-        ASSERT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
-      }
-      EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
-    }
+  // Nothing but closing follows the commit: every kill lands up to it.
+  ASSERT_TRUE(std::all_of(commit + 1, log.end(), [](const auto& entry) { return entry.first == Op::Close; }));
+  const std::vector<int> points =
+      KillPoints(log, {Op::OpenNew, Op::Truncate, Op::OpenAppend, Op::Write, Op::SyncFolder, Op::Rename});
+  ASSERT_FALSE(points.empty());
+  for (const int k : points) {
+    SCOPED_TRACE("killed at operation " + std::to_string(k) + " " + log[k - 1].second.string());
+    Restore(before);
+    const int status = Wait(Start({MERGE_UNTIL_KILLED_PATH, temp_.path().string(), "--repair", std::to_string(k)}));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), "--repair"})), 0);
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), after);
   }
 }
 
