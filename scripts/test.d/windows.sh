@@ -43,7 +43,7 @@ engine_log="$work/engine_tests.log"
 status=0
 bounded 900 wine "$tests_dir/engine_tests.exe" >"$engine_log" 2>&1 || status=$?
 sed -i 's/\r$//' "$engine_log"
-grep -E '^\[  (PASSED|SKIPPED) \] [0-9]|^\[==========\] [0-9]' "$engine_log" || true
+grep -E '^\[  (PASSED  |SKIPPED )\] [0-9]|^\[==========\] [0-9]' "$engine_log" || true
 if [ "$status" != 0 ]; then
   grep -Ev '^\[ +(RUN|OK) +\]' "$engine_log" >&2 || true
   fail "the engine tests under Wine ended with status $status"
