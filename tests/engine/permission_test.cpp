@@ -28,6 +28,14 @@ using testing::TransitRow;
 using testing::WriteFile;
 using Outcome = testing::CommandOutcome;
 
+struct Case {
+  std::string name;
+  std::function<void()> plant;
+  int status;
+  std::string out;
+  std::string cause;  // found in what the command says on standard error
+};
+
 class PermissionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,6 +71,22 @@ class PermissionTest : public ::testing::Test {
                              TransitRow("CL", "23.45", "24.00", "23.00", "23.50", "10000", "5") + "\r\n" +
                              TransitRow("US", "110-02", "110-03", "110-01", "110-02", "99", "1") + "\r\n");
   }
+  // Each case in turn on the same files: `run` fails, says why, and
+  // changes nothing at all.
+  void ExpectEachRefused(const std::vector<Case>& cases, const std::function<Outcome()>& run) {
+    const auto before = Snapshot(temp_.path());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      c.plant();
+      const Outcome result = run();
+      Restore();
+      EXPECT_EQ(result.status, c.status) << result.err;
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_NE(result.err.find(c.cause), std::string::npos) << result.err;
+      EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
+      EXPECT_EQ(Snapshot(temp_.path()), before);
+    }
+  }
   fs::path Data(const std::string& name) const { return where_.DataFolder() / name; }
   fs::path Own(const std::string& name) const { return where_.DorvaneFolder() / name; }
   fs::path Transit() const { return temp_.path() / "08212000.txt"; }
@@ -72,32 +96,6 @@ class PermissionTest : public ::testing::Test {
   MergeCommandWorld world_{.home = [this] { return Result<fs::path>(temp_.path()); }};
   std::vector<std::pair<fs::path, mode_t>> changed_;
 };
-
-struct Case {
-  std::string name;
-  std::function<void()> plant;
-  int status;
-  std::string out;
-  std::string cause;  // found in what the command says on standard error
-};
-
-// Each case in turn on the same history: its command fails, says why, and
-// changes nothing at all.
-void Expect(const std::vector<Case>& cases, const fs::path& folder, const std::function<Outcome()>& run,
-            const std::function<void()>& restore) {
-  const auto before = Snapshot(folder);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.plant();
-    const Outcome result = run();
-    restore();
-    EXPECT_EQ(result.status, c.status) << result.err;
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_NE(result.err.find(c.cause), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("Permission denied"), std::string::npos) << result.err;
-    EXPECT_EQ(Snapshot(folder), before);
-  }
-}
 
 TEST_F(PermissionTest, AMergeRefusedByAModeChangesNothing) {
   MakeHistory();
@@ -121,7 +119,7 @@ TEST_F(PermissionTest, AMergeRefusedByAModeChangesNothing) {
        where_.SymbolFile().string()},
       {"a transit file it may not read", [&] { Mode(Transit(), 0200); }, 2, "Update file not found!\n", transit},
   };
-  Expect(cases, temp_.path(), [&] { return Run({transit}); }, [&] { Restore(); });
+  ExpectEachRefused(cases, [&] { return Run({transit}); });
 }
 
 // With no data folder, a Dorvane folder it may not write to: the data folder
@@ -133,7 +131,7 @@ TEST_F(PermissionTest, ADataFolderThatCannotBeMadeIsNamed) {
       {"a read-only Dorvane folder", [&] { Mode(where_.DorvaneFolder(), 0555); }, 2, "Update file not found!\n",
        ": cannot create " + where_.DataFolder().string()},
   };
-  Expect(cases, temp_.path(), [&] { return Run({Transit().string()}); }, [&] { Restore(); });
+  ExpectEachRefused(cases, [&] { return Run({Transit().string()}); });
 }
 
 TEST_F(PermissionTest, AnUndoRefusedByAModeChangesNothing) {
@@ -149,7 +147,7 @@ TEST_F(PermissionTest, AnUndoRefusedByAModeChangesNothing) {
       {"a data folder it may not enter", [&] { Mode(where_.DataFolder(), 0600); }, 3, "Not undone\n",
        "cannot open " + Data("ZB.txt").string()},
   };
-  Expect(cases, temp_.path(), [&] { return Run({"--undo"}); }, [&] { Restore(); });
+  ExpectEachRefused(cases, [&] { return Run({"--undo"}); });
   // The record is still there: once the modes allow it, the undo is done.
   const Outcome undone = Run({"--undo"});
   EXPECT_EQ(undone.status, 0) << undone.err;
@@ -169,7 +167,7 @@ TEST_F(PermissionTest, ARepairRefusedByAModeChangesNothing) {
       {"a data folder it may not list", [&] { Mode(where_.DataFolder(), 0300); }, 2, "",
        where_.DataFolder().string()},
   };
-  Expect(cases, temp_.path(), [&] { return Run({"--repair"}); }, [&] { Restore(); });
+  ExpectEachRefused(cases, [&] { return Run({"--repair"}); });
   EXPECT_EQ(Run({"--repair"}).status, 0);
   EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), testing::RepairedZb());
 }
