@@ -81,18 +81,35 @@ std::string FirstChange(Session& session, const Journal& journal) {
   return {};
 }
 
-// The undo cuts back or rewrites the data files in place: one it may not
-// write to is found before anything changes, not halfway through.
+// The undo cuts back or rewrites data files in place and removes those the
+// merge created: a data file it may not write to, or a data folder it may
+// not remove a file from, is found before anything changes, not halfway.
 Status CheckWritable(Session& session, const Journal& journal) {
+  if (session.data == kNoFile) return {};
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  const Journal::File* created = nullptr;
   for (const Journal::File& file : journal.files) {
-    if (file.created || session.data == kNoFile) continue;  // removed, or nothing to write to
     const std::string name = DataFileOfEntry(file.path);
-    OpenFile opened(session.fs);
-    std::uint64_t size = 0;
-    if (std::error_code error = session.fs.OpenAppendIn(session.data, name, opened.handle, size)) {
-      return Cannot("open", session.Data(name), error);
+    if (file.created) {
+      if (!created) created = &file;
+      continue;
     }
+    FileInfo info;
+    if (std::error_code error = session.fs.StatIn(session.data, name, info)) return Cannot("open", session.Data(name), error);
+    if (!info.writable) return Cannot("open", session.Data(name), denied);
   }
+  // On Windows a folder's read-only attribute keeps nothing from being
+  // removed from it (Explorer sets it on folders it customizes).
+#ifdef _WIN32
+  created = nullptr;
+#endif
+  if (!created) return {};
+  FileInfo folder;
+  const std::string name = DataFileOfEntry(created->path);
+  if (std::error_code error = session.fs.StatIn(session.dorvane, NameOf(session.places.dataFolder), folder)) {
+    return Cannot("remove", session.Data(name), error);
+  }
+  if (!folder.writable) return Cannot("remove", session.Data(name), denied);
   return {};
 }
 

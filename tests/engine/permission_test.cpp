@@ -146,6 +146,8 @@ TEST_F(PermissionTest, AnUndoRefusedByAModeChangesNothing) {
        Own("lastupd.und").string()},
       {"a data folder it may not enter", [&] { Mode(where_.DataFolder(), 0600); }, 3, "Not undone\n",
        "cannot open " + Data("ZB.txt").string()},
+      {"a read-only data folder, US.txt to remove", [&] { Mode(where_.DataFolder(), 0555); }, 2, "Undo failed\n",
+       Data("US.txt").string()},
   };
   ExpectEachRefused(cases, [&] { return Run({"--undo"}); });
   // The record is still there: once the modes allow it, the undo is done.
