@@ -16,10 +16,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 user=varnick-tests
-# Two tests may start at once: whichever makes the user, it exists after.
-id -u "$user" >/dev/null 2>&1 ||
-  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" 2>/dev/null ||
-  id -u "$user" >/dev/null
+# Two tests may start at once, and two useradd at once can lose one's
+# entry: the user is made under a lock.
+lock="${TMPDIR:-/tmp}/varnick-tests-user.lock"
+flock "$lock" sh -c "id -u $user >/dev/null 2>&1 ||
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin $user" ||
+  { echo "as_ordinary_user.sh: cannot make the user $user" >&2; exit 1; }
 uid="$(id -u "$user")"
 gid="$(id -g "$user")"
 as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"; }
