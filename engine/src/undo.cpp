@@ -98,18 +98,16 @@ Status CheckWritable(Session& session, const Journal& journal) {
     if (std::error_code error = session.fs.StatIn(session.data, name, info)) return Cannot("open", session.Data(name), error);
     if (!info.writable) return Cannot("open", session.Data(name), denied);
   }
-  // On Windows a folder's read-only attribute keeps nothing from being
-  // removed from it (Explorer sets it on folders it customizes).
-#ifdef _WIN32
-  created = nullptr;
-#endif
-  if (!created) return {};
-  FileInfo folder;
-  const std::string name = DataFileOfEntry(created->path);
-  if (std::error_code error = session.fs.StatIn(session.dorvane, NameOf(session.places.dataFolder), folder)) {
-    return Cannot("remove", session.Data(name), error);
+#ifndef _WIN32  // there a folder's read-only attribute keeps nothing from being removed (Explorer sets it)
+  if (created) {
+    FileInfo folder;
+    const std::string name = DataFileOfEntry(created->path);
+    if (std::error_code error = session.fs.StatIn(session.dorvane, NameOf(session.places.dataFolder), folder)) {
+      return Cannot("remove", session.Data(name), error);
+    }
+    if (!folder.writable) return Cannot("remove", session.Data(name), denied);
   }
-  if (!folder.writable) return Cannot("remove", session.Data(name), denied);
+#endif
   return {};
 }
 
