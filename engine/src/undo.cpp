@@ -81,6 +81,36 @@ std::string FirstChange(Session& session, const Journal& journal) {
   return {};
 }
 
+// The undo cuts back or rewrites data files in place and removes those the
+// merge created: a data file it may not write to, or a data folder it may
+// not remove a file from, is found before anything changes, not halfway.
+Status CheckWritable(Session& session, const Journal& journal) {
+  if (session.data == kNoFile) return {};
+  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+  const Journal::File* created = nullptr;
+  for (const Journal::File& file : journal.files) {
+    const std::string name = DataFileOfEntry(file.path);
+    if (file.created) {
+      if (!created) created = &file;
+      continue;
+    }
+    FileInfo info;
+    if (std::error_code error = session.fs.StatIn(session.data, name, info)) return Cannot("open", session.Data(name), error);
+    if (!info.writable) return Cannot("open", session.Data(name), denied);
+  }
+#ifndef _WIN32  // there a folder's read-only attribute keeps nothing from being removed (Explorer sets it)
+  if (created) {
+    FileInfo folder;
+    const std::string name = DataFileOfEntry(created->path);
+    if (std::error_code error = session.fs.StatIn(session.dorvane, NameOf(session.places.dataFolder), folder)) {
+      return Cannot("remove", session.Data(name), error);
+    }
+    if (!folder.writable) return Cannot("remove", session.Data(name), denied);
+  }
+#endif
+  return {};
+}
+
 UndoResult Undo(Session& session) {
   const fs::path& record = session.places.undoRecord;
   std::string text;
@@ -96,6 +126,9 @@ UndoResult Undo(Session& session) {
   }
   if (std::string change = FirstChange(session, *journal); !change.empty()) {
     return Refused(UndoOutcome::Changed, std::move(change));
+  }
+  if (Status writable = CheckWritable(session, *journal); !writable) {
+    return Refused(UndoOutcome::Failed, writable.error().cause);
   }
   // From here on the undo is finished by whichever session comes next.
   const std::string undoJournal = NameOf(session.places.undoJournal);

@@ -18,8 +18,10 @@ root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -e "$deb" "$tmp/control"
 
-with_window=0
-[ -x build/package/app/varnick ] && with_window=1
+# scripts/package builds the window program too (it installs Qt): a
+# package without it fails here rather than being checked for less.
+with_window=1
+[ -x build/package/app/varnick ] || { fail "the package build made no window program (build/package/app/varnick)"; with_window=0; }
 
 # --- the files
 expected=(

@@ -17,6 +17,7 @@ source "$(dirname "$0")/../lib/common.sh"
 source "$(dirname "$0")/../lib/wine.sh"
 source "$(dirname "$0")/../lib/x11.sh"
 source "$(dirname "$0")/../lib/transit.sh"
+source "$(dirname "$0")/../lib/skips.sh"
 # A command that fails outside a check ends the stage; say which.
 trap 'echo "FAIL: line $LINENO: \"$BASH_COMMAND\" ended with status $?" >&2' ERR
 cd "$VARNICK_ROOT"
@@ -101,9 +102,11 @@ for test in main_window_test transit_file_chooser_test merge_order_prompt_test c
     fail "$test did not finish within $test_bound s"
   elif [ "$status" != 0 ]; then
     fail "$test ended with status $status"
-  elif [[ ! "$totals" =~ ^Totals:\ [1-9][0-9]*\ passed,\ 0\ failed,\ 0\ skipped, ]]; then
-    fail "$test did not report passed tests and none failed or skipped"
+  elif [[ ! "$totals" =~ ^Totals:\ [1-9][0-9]*\ passed,\ 0\ failed, ]]; then
+    fail "$test did not report passed tests and none failed"
   fi
+  # A skip fails too, unless tests/allowed_skips.txt lists it.
+  check_skips windows "$log"
   [ "$failures" = "$failed_before" ] || grep -v '^PASS' "$log" >&2 || true
 done
 # Wine's desktop process keeps the display it started with: let this

@@ -8,6 +8,7 @@ set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 source "$(dirname "$0")/../lib/wine.sh"
 source "$(dirname "$0")/../lib/transit.sh"
+source "$(dirname "$0")/../lib/skips.sh"
 cd "$VARNICK_ROOT"
 
 # Never skipped: a machine that can't install these fails the stage.
@@ -36,13 +37,30 @@ init_wine_prefix
 
 # Every Wine program is bounded: one that hangs fails the stage.
 echo "-- engine tests under Wine"
-bounded 900 wine "$tests_dir/engine_tests.exe" --gtest_brief=1
-for replay in build/windows/tests/fuzz/*_replay.exe; do
-  [ -e "$replay" ] || continue
-  name="$(basename "$replay" _replay.exe)"
+# The whole output in a log: the summary is shown, the failures with it;
+# a skipped test fails the stage unless tests/allowed_skips.txt lists it.
+engine_log="$work/engine_tests.log"
+status=0
+bounded 900 wine "$tests_dir/engine_tests.exe" >"$engine_log" 2>&1 || status=$?
+sed -i 's/\r$//' "$engine_log"
+grep -E '^\[  (PASSED  |SKIPPED )\] [0-9]|^\[==========\] [0-9]' "$engine_log" || true
+if [ "$status" != 0 ]; then
+  grep -Ev '^\[ +(RUN|OK) +\]' "$engine_log" >&2 || true
+  fail "the engine tests under Wine ended with status $status"
+fi
+grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.' "$engine_log" || fail "no engine test passed under Wine"
+check_skips windows "$engine_log"
+end_checks
+# Each fuzz target's corpus, as tests/fuzz/targets.txt lists them.
+mapfile -t fuzz_targets <tests/fuzz/targets.txt
+[ "${#fuzz_targets[@]}" -gt 0 ] || fail "tests/fuzz/targets.txt lists no fuzz target"
+for name in "${fuzz_targets[@]}"; do
+  replay="build/windows/tests/fuzz/${name}_replay.exe"
+  [ -e "$replay" ] || { fail "$replay was not built"; continue; }
   printf '   fuzz corpus %s: ' "$name"
   bounded 300 wine "$replay" "$(windows_path "$VARNICK_ROOT/tests/fuzz/corpus/$name")"
 done
+end_checks
 
 # Statically linked: nothing beyond the system's own DLLs.
 for exe in "$merge_exe" "$tests_dir/engine_tests.exe"; do

@@ -287,14 +287,12 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
   EXPECT_TRUE(fs::exists(inside / "sub" / "CL.txt"));
 }
 
-// A folder is made only where nothing stands; whatever stands there (a
-// link even to nothing) is "already there" and stays as it is.
+// A folder is made only where nothing stands; whatever stands there is
+// "already there" and stays as it is.
 TEST_F(FileSystemTest, CreateFolderInMakesOnlyANewFolder) {
   const fs::path inside = temp_.path() / "Dorvane";
   fs::create_directories(inside / "Datafile");
   WriteFile(inside / "file", "x");
-  const bool links = MakeLink(inside / "dangling", temp_.path() / "nowhere", true) &&
-                     MakeLink(inside / "folderLink", inside / "Datafile", true);
   const InFolder in(real_, inside / "new");
   ASSERT_FALSE(in.error);
 
@@ -303,14 +301,29 @@ TEST_F(FileSystemTest, CreateFolderInMakesOnlyANewFolder) {
   FileHandle made = kNoFile;
   ASSERT_FALSE(real_.OpenFolder(inside / "new", made));
   real_.Close(made);
-  for (const char* taken : {"new", "Datafile", "file", "dangling", "folderLink"}) {
+  for (const char* taken : {"new", "Datafile", "file"}) {
     SCOPED_TRACE(taken);
-    if (!links && (std::string_view(taken) == "dangling" || std::string_view(taken) == "folderLink")) continue;
     EXPECT_EQ(real_.CreateFolderIn(in.folder, taken), std::errc::file_exists);
   }
   EXPECT_EQ(ReadFile(inside / "file"), "x");
-  EXPECT_FALSE(fs::exists(temp_.path() / "nowhere"));
   EXPECT_EQ(real_.CreateFolderIn(in.folder, "missing/below"), std::errc::no_such_file_or_directory);
+}
+
+// A link, even to nothing, is there too: no folder is made through it.
+TEST_F(FileSystemTest, CreateFolderInTakesALinkForAFolderThere) {
+  const fs::path inside = temp_.path() / "Dorvane";
+  fs::create_directories(inside / "Datafile");
+  if (!MakeLink(inside / "dangling", temp_.path() / "nowhere", true)) {
+    GTEST_SKIP() << "this system makes no symbolic link for the test";
+  }
+  ASSERT_TRUE(MakeLink(inside / "folderLink", inside / "Datafile", true));
+  const InFolder in(real_, inside / "new");
+  ASSERT_FALSE(in.error);
+  for (const char* taken : {"dangling", "folderLink"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_EQ(real_.CreateFolderIn(in.folder, taken), std::errc::file_exists);
+  }
+  EXPECT_FALSE(fs::exists(temp_.path() / "nowhere"));
 }
 
 #ifdef _WIN32

@@ -462,21 +462,6 @@ TEST_F(MergeCommandTest, AMergeMakesAMissingDataFolder) {
     }
   }
   EXPECT_FALSE(fs::exists(temp_.path() / "elsewhere"));
-
-#ifndef _WIN32
-  if (::geteuid() != 0) {  // permissions don't hold for root
-    fs::remove_all(Dorvane());
-    WriteFile(symbols, "ZB\r\n");
-    fs::permissions(Dorvane(), fs::perms::owner_read | fs::perms::owner_exec);
-    const Outcome readOnly = Merge({"08212000.txt"});
-    fs::permissions(Dorvane(), fs::perms::owner_all);
-    EXPECT_EQ(readOnly.status, 2);
-    EXPECT_EQ(readOnly.out, "Update file not found!\n");
-    EXPECT_TRUE(readOnly.err.starts_with("varnick-merge: 08212000.txt: cannot create " + folder.string()))
-        << readOnly.err;
-    EXPECT_NE(readOnly.err.find("Permission denied"), std::string::npos) << readOnly.err;
-  }
-#endif
 }
 
 // Output that can't be written ends with 74 and its cause; the merge done

@@ -462,7 +462,8 @@ class TransitFileChooserTest : public QObject {
 #ifndef Q_OS_WIN
     if (how == "fifo") QCOMPARE(mkfifo(archive.toLocal8Bit().constData(), 0600), 0);
     if (how == "unreadable") {
-      if (geteuid() == 0) QSKIP("root reads every folder");
+      // ctest runs this test as an ordinary user (tests/as_ordinary_user.sh).
+      QVERIFY2(geteuid() != 0, "root reads every folder: run this test as an ordinary user");
       QVERIFY(QDir().mkdir(archive));
       OpenFolder("archive");
       QCOMPARE(chmod(archive.toLocal8Bit().constData(), 0), 0);

@@ -97,6 +97,10 @@ class WindowFitTest : public QObject {
     if (FontScale() == 2) {
       for (QWidget* window : Windows()) DoubleTheFonts(window);
     }
+    // The checks below go through the captions: none found would pass them all.
+    for (QWidget* window : Windows()) {
+      QVERIFY2(!Captioned(window).isEmpty(), qPrintable(window->objectName() + " has no caption to check"));
+    }
   }
   void cleanup() { window_.reset(); }
 
