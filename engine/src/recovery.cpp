@@ -97,9 +97,13 @@ Status RestoreLastUpdate(Session& session, const Journal& journal) {
     return Cannot("read", path, error);
   }
   if (current == journal.lastUpdateBefore) return {};
-  error = journal.lastUpdateBefore
-              ? ReplaceDurablyIn(fs, session.dorvane, name, Places::kLastUpdateTemporary, *journal.lastUpdateBefore)
-              : fs.RemoveIn(session.dorvane, name);
+  if (!journal.lastUpdateBefore) {
+    error = fs.RemoveIn(session.dorvane, name);
+    return error ? Status(Cannot("restore", path, error)) : Status{};
+  }
+  std::string_view failed;
+  error = ReplaceDurablyIn(fs, session.dorvane, name, Places::kLastUpdateTemporary, *journal.lastUpdateBefore, failed);
+  if (error && failed != name) return Cannot("restore", path, Cannot("write", session.Own(failed), error).cause);
   if (error) return Cannot("restore", path, error);
   return {};
 }
