@@ -175,6 +175,18 @@ TEST_F(CheckReportTest, WhatStandsAtATemporaryNameIsLeftAsItIs) {
   }
 }
 
+// A page that is a hard link to a file elsewhere is replaced by the new
+// page: the rename replaces the name, and the other file keeps its bytes.
+TEST_F(CheckReportTest, APageThatIsAHardLinkIsReplacedNotWrittenThrough) {
+  const fs::path victim = temp_.path() / "victims" / "secret";
+  WriteFile(victim, "another user's file");
+  fs::create_hard_link(victim, Out() / "check.html");
+  auto expected = Snapshot(temp_.path());
+  ASSERT_TRUE(WriteReportFile(RealFileSystem(), Out() / "check.html", "the new page"));
+  expected["out/check.html"] = "the new page";
+  EXPECT_EQ(Snapshot(temp_.path()), expected);
+}
+
 // The name the temporary file had before it was random (the page's name
 // and ".part") is nothing special: a hard link planted there is left alone.
 TEST_F(CheckReportTest, AHardLinkAtAPredictableNameIsLeftAlone) {
