@@ -1,5 +1,8 @@
 #include "report_file.h"
 
+#include <chrono>
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "varnick/engine.h"
@@ -10,6 +13,9 @@ namespace varnick {
 namespace {
 
 constexpr std::string_view kVerb = "write the report";
+// Each name tried is new and random: a name is taken only when someone
+// planted that very one, so a few tries are plenty.
+constexpr int kTemporaryNameTries = 8;
 
 // Closes a handle when it goes.
 class Handle {
@@ -30,14 +36,27 @@ class Handle {
   FileSystem& fs_;
 };
 
-// `made`: the temporary file is there to be removed.
-std::error_code WriteTemporary(FileSystem& fs, FileHandle folder, const std::string& name, std::string_view bytes,
-                               bool& made) {
-  Handle file(fs);
-  std::error_code error = fs.OpenReplaceIn(folder, name, file.handle);
-  if (error) return error;
-  made = true;
-  error = fs.Write(file.handle, bytes.data(), bytes.size());
+std::string TemporaryName(const std::string& name, std::uint64_t random) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
+  return name + '.' + hex + ".part";
+}
+
+// Creates the temporary file under the first random name nothing stands at;
+// `temporary` is the name last tried.
+std::error_code CreateTemporary(FileSystem& fs, FileHandle folder, const std::string& name,
+                                const RandomNumbers& random, std::string& temporary, Handle& file) {
+  std::error_code error;
+  for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
+    temporary = TemporaryName(name, random());
+    error = fs.OpenNewIn(folder, temporary, file.handle);
+    if (error != std::errc::file_exists) return error;
+  }
+  return error;
+}
+
+std::error_code WriteAndClose(FileSystem& fs, Handle& file, std::string_view bytes) {
+  std::error_code error = fs.Write(file.handle, bytes.data(), bytes.size());
   if (!error) error = fs.Sync(file.handle);
   const std::error_code closed = file.Close();
   return error ? error : closed;
@@ -45,7 +64,19 @@ std::error_code WriteTemporary(FileSystem& fs, FileHandle folder, const std::str
 
 }  // namespace
 
-Status WriteReportFile(FileSystem& fs, const fs::path& path, std::string_view bytes) {
+// The name's safety comes from creating the file exclusively; the random
+// part only keeps a planted name from blocking the report. Without a source
+// of randomness the clock stands in.
+std::uint64_t SystemRandomNumber() {
+  try {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
+  } catch (const std::exception&) {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+}
+
+Status WriteReportFile(FileSystem& fs, const fs::path& path, std::string_view bytes, const RandomNumbers& random) {
   const std::string name = TextOfPath(path.filename());
   if (name.empty() || name == "." || name == "..") return Cannot(kVerb, path, "it names a folder");
   Handle folder(fs);
@@ -55,12 +86,15 @@ Status WriteReportFile(FileSystem& fs, const fs::path& path, std::string_view by
   if (std::error_code error = fs.StatIn(folder.handle, name, info)) return Cannot(kVerb, path, error);
   if (info.link || info.danglingLink) return Cannot(kVerb, path, "it is a link");
   if (info.exists && !info.regular) return Cannot(kVerb, path, "it is not a plain file");
-  const std::string temporary = name + ".part";
-  bool made = false;
-  std::error_code error = WriteTemporary(fs, folder.handle, temporary, bytes, made);
+  std::string temporary;
+  Handle file(fs);
+  if (std::error_code error = CreateTemporary(fs, folder.handle, name, random, temporary, file)) {
+    return Cannot(kVerb, path, Cannot("create", parent / PathFromText(temporary), error).cause);
+  }
+  std::error_code error = WriteAndClose(fs, file, bytes);
   if (!error) error = fs.RenameIn(folder.handle, temporary, name);
   if (error) {
-    if (made) fs.RemoveIn(folder.handle, temporary);
+    fs.RemoveIn(folder.handle, temporary);
     return Cannot(kVerb, path, error);
   }
   return {};

@@ -265,10 +265,6 @@ class PosixFileSystem final : public FileSystem {
     return {};
   }
 
-  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    return OpenForWriting(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_EXCL, out);
-  }
-
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
     while (size > 0) {
       const ssize_t n = ::write(Fd(file), data, size);
@@ -371,10 +367,13 @@ class PosixFileSystem final : public FileSystem {
     return OpenPlainIn(Fd(folder), file.c_str(), O_RDWR | O_APPEND | O_NONBLOCK, Links::Beneath, out, size);
   }
 
+  // O_EXCL with O_CREAT fails on any entry at the name, a link (even to
+  // nothing) included, without following it.
   std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
     out = kNoFile;
     const FileName file(name);
-    return file.ok() ? OpenForWriting(Fd(folder), file.c_str(), O_WRONLY | O_CREAT | O_EXCL, out) : file.error();
+    if (!file.ok()) return file.error();
+    return OpenForWriting(Fd(folder), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, out);
   }
 
   // O_NONBLOCK: a FIFO put in a file's place fails at once rather than
@@ -384,7 +383,7 @@ class PosixFileSystem final : public FileSystem {
     const FileName file(name);
     if (!file.ok()) return file.error();
     std::uint64_t size = 0;
-    return OpenPlainIn(Fd(folder), file.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_NONBLOCK, Links::Refuse, out, size);
+    return OpenPlainIn(Fd(folder), file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK, Links::Refuse, out, size);
   }
 
   std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {

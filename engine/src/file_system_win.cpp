@@ -240,12 +240,6 @@ class WindowsFileSystem final : public FileSystem {
     return error;
   }
 
-  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    const std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, 0, out);
-    if (!error) Written(path);
-    return error;
-  }
-
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
     while (size > 0) {
       DWORD n = 0;
@@ -399,18 +393,20 @@ class WindowsFileSystem final : public FileSystem {
     out = kNoFile;
     if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
     const std::filesystem::path path = In(folder, name);
-    const std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, out);
+    std::error_code error = Open(path, GENERIC_WRITE, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, out);
+    // A folder at the name is told as a denied access: it is in the way as any entry is.
+    if (error == std::errc::is_a_directory) error = std::make_error_code(std::errc::file_exists);
     if (!error) Written(path);
     return error;
   }
 
-  // Opened or created, then checked, and only then emptied: a link in the
-  // file's place is refused before anything is cut.
+  // Opened, then checked, and only then emptied: a link in the file's
+  // place is refused before anything is cut.
   std::error_code OpenReplaceIn(FileHandle folder, std::string_view name, FileHandle& out) override {
     out = kNoFile;
     if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
     const std::filesystem::path path = In(folder, name);
-    if (std::error_code error = OpenRefusingLinks(path, GENERIC_WRITE, OPEN_ALWAYS, 0, out)) return error;
+    if (std::error_code error = OpenRefusingLinks(path, GENERIC_WRITE, OPEN_EXISTING, 0, out)) return error;
     if (std::error_code error = CutTo(out, 0)) {
       ::CloseHandle(Native(out));
       out = kNoFile;

@@ -315,8 +315,31 @@ Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
   return journal;
 }
 
+namespace {
+
+// Whether some line of the text is an end line ("end <count>"): the writing
+// got that far, so what does not read whole was damaged afterwards. Only
+// a field could hold such a line too, and reading one there wrongly keeps
+// a journal as damaged for a person to look at, never removes one.
+bool HasEndLine(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t next = text.find('\n', at);
+    if (next == std::string_view::npos) return false;
+    const std::string_view line = text.substr(at, next - at);
+    if (line.size() > 4 && line.starts_with("end ") &&
+        line.find_first_not_of("0123456789", 4) == std::string_view::npos) {
+      return true;
+    }
+    at = next + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsUnfinishedJournal(std::string_view text) {
   while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
+  if (HasEndLine(text)) return false;
   JournalParser in(text);
   Journal journal;
   return !ParseJournal(in, journal) && in.starved();

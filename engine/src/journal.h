@@ -69,10 +69,11 @@ std::string EncodeJournal(const Journal& journal);
 // of `folder` (the folder that holds the journal).
 Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder);
 
-// Whether the text is the start of a journal whose writing was cut off,
-// perhaps followed by zeros where the rest never reached the disk. Such a
-// journal was never made durable, so the merge it began had not yet
-// touched a file.
+// Whether the text is the start of a journal whose writing was cut off
+// before its end line, perhaps followed by zeros where the rest never
+// reached the disk. Such a journal was never made durable, so the merge it
+// began had not yet touched a file. One that has its end line but does not
+// read whole (a length past its end, say) is damaged, not unfinished.
 bool IsUnfinishedJournal(std::string_view text);
 // Whether such a start is that of a repair's journal.
 bool IsRepairJournalStart(std::string_view text);

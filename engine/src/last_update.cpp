@@ -81,11 +81,15 @@ Status CheckLastUpdateWritable(Session& session) {
   return {};
 }
 
-Status WriteLastUpdate(Session& session, std::string_view stamp) {
+Status WriteLastUpdate(Session& session, std::string_view stamp, bool exists) {
   FileSystem& fs = session.fs;
   const std::string name = NameOf(session.places.lastUpdate);
   const std::error_code error = PutBytes(
-      fs, [&](FileHandle& out) { return fs.OpenReplaceIn(session.dorvane, name, out); }, LastUpdateLine(stamp));
+      fs,
+      [&](FileHandle& out) {
+        return exists ? fs.OpenReplaceIn(session.dorvane, name, out) : fs.OpenNewIn(session.dorvane, name, out);
+      },
+      LastUpdateLine(stamp));
   if (error) return Cannot("write", session.places.lastUpdate, error);
   return {};
 }

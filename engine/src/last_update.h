@@ -28,10 +28,11 @@ Result<std::string> ReadLastUpdate(Session& session);
 // link, not a file, or a file that this user may not write.
 Status CheckLastUpdateWritable(Session& session);
 
-// Rewrites the last-update file in place with the line stamp + ".txt".
-// Neither in one step nor durable: a merge does it while its journal holds
-// the old bytes, and flushes it with the data files.
-Status WriteLastUpdate(Session& session, std::string_view stamp);
+// Rewrites the last-update file in place with the line stamp + ".txt", or,
+// when it did not exist (`exists` false), creates it new. Neither in one
+// step nor durable: a merge does it while its journal holds the old bytes
+// (or says there were none), and flushes it with the data files.
+Status WriteLastUpdate(Session& session, std::string_view stamp, bool exists);
 
 // The line that records the merge of the transit file with this stamp.
 std::string LastUpdateLine(std::string_view stamp);

@@ -267,7 +267,8 @@ std::error_code MergeTransaction::Write(Target& target, std::vector<std::string_
 // bytes); the data files and it must be on disk before the journal becomes
 // the undo record, in one step that replaces the record of the merge before.
 Status MergeTransaction::Commit() {
-  if (Status written = WriteLastUpdate(session_, dateStamp_); !written) return RollBack(written.error().cause);
+  const bool exists = journal_.lastUpdateBefore.has_value();
+  if (Status written = WriteLastUpdate(session_, dateStamp_, exists); !written) return RollBack(written.error().cause);
   const FileHandle folders[] = {session_.data, session_.dorvane};
   const std::span<const FileHandle> written = targets_.empty() ? std::span(folders).last(1) : std::span(folders);
   if (std::error_code error = fs_.SyncFolders(written)) {

@@ -97,9 +97,13 @@ Status RestoreLastUpdate(Session& session, const Journal& journal) {
     return Cannot("read", path, error);
   }
   if (current == journal.lastUpdateBefore) return {};
-  error = journal.lastUpdateBefore
-              ? ReplaceDurablyIn(fs, session.dorvane, name, Places::kLastUpdateTemporary, *journal.lastUpdateBefore)
-              : fs.RemoveIn(session.dorvane, name);
+  if (!journal.lastUpdateBefore) {
+    error = fs.RemoveIn(session.dorvane, name);
+    return error ? Status(Cannot("restore", path, error)) : Status{};
+  }
+  std::string_view failed;
+  error = ReplaceDurablyIn(fs, session.dorvane, name, Places::kLastUpdateTemporary, *journal.lastUpdateBefore, failed);
+  if (error && failed != name) return Cannot("restore", path, Cannot("write", session.Own(failed), error).cause);
   if (error) return Cannot("restore", path, error);
   return {};
 }
@@ -117,9 +121,15 @@ std::string WhatWasCutOff(const Finished& finished) {
   return finished.transit.empty() ? what : what + " of " + finished.transit;
 }
 
-// Rolls back the journal at `path` (the merge journal or the undo journal)
-// and removes it.
-Result<Finished> FinishJournal(Session& session, const fs::path& path) {
+// Which journal is finished. A merge or a repair writes its journal, and
+// may be cut off before its end line; an undo journal is the undo record,
+// renamed whole, so one that does not read whole was damaged.
+enum class JournalKind { Written, Renamed };
+
+// Rolls back the journal at `path` and removes it. A journal that does not
+// read whole is kept and refused with its cause, unless it is an unfinished
+// one: then nothing was changed yet and it is only removed.
+Result<Finished> FinishJournal(Session& session, const fs::path& path, JournalKind kind) {
   auto fail = [&](const std::string& problem) {
     return Cannot("roll back the interrupted merge recorded in", path, problem);
   };
@@ -131,7 +141,7 @@ Result<Finished> FinishJournal(Session& session, const fs::path& path) {
     return fail("cannot read it: " + error.message());
   }
   const Result<Journal> journal = DecodeJournal(text, session.places.dorvane);
-  if (!journal && IsUnfinishedJournal(text)) {
+  if (!journal && kind == JournalKind::Written && IsUnfinishedJournal(text)) {
     if (std::error_code error = fs.RemoveIn(session.dorvane, name)) return fail("cannot remove it: " + error.message());
     return Finished{Finished::Unfinished, {}, IsRepairJournalStart(text)};
   }
@@ -180,7 +190,7 @@ Status FinishInterrupted(Session& session) {
                   Cannot("remove", session.Own(leftover), error).cause);
   }
 
-  const Result<Finished> merge = FinishJournal(session, session.places.journal);
+  const Result<Finished> merge = FinishJournal(session, session.places.journal, JournalKind::Written);
   if (!merge) return merge.error();
   const std::string again = merge->repair ? ": repair it again" : ": merge it again";
   if (merge->what == Finished::Unfinished) {
@@ -189,7 +199,7 @@ Status FinishInterrupted(Session& session) {
   if (merge->what == Finished::RolledBack) session.notice = "rolled back an interrupted " + WhatWasCutOff(*merge) + again;
   // An undo is cut off only once its record has become the undo journal,
   // complete: what is left of it is finished.
-  const Result<Finished> undo = FinishJournal(session, session.places.undoJournal);
+  const Result<Finished> undo = FinishJournal(session, session.places.undoJournal, JournalKind::Renamed);
   if (!undo) return undo.error();
   if (undo->what == Finished::RolledBack) {
     session.undoneTransit = undo->transit;

@@ -30,11 +30,15 @@ std::error_code ReadWholeFileIn(FileSystem& fs, FileHandle folder, std::string_v
 }
 
 std::error_code ReplaceDurablyIn(FileSystem& fs, FileHandle folder, std::string_view target,
-                                 std::string_view temporary, std::string_view bytes) {
+                                 std::string_view temporary, std::string_view bytes, std::string_view& failed) {
   bool created = false;
+  failed = temporary;
   std::error_code error = PutBytes(
       fs, [&](FileHandle& out) { return fs.OpenNewIn(folder, temporary, out); }, bytes, true, &created);
-  if (!error) error = fs.RenameIn(folder, temporary, target);
+  if (!error) {
+    failed = target;
+    error = fs.RenameIn(folder, temporary, target);
+  }
   if (error && created) fs.RemoveIn(folder, temporary);
   return error;
 }

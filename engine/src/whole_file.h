@@ -58,8 +58,11 @@ std::error_code PutBytes(FileSystem& fs, Open open, std::string_view bytes, bool
 // Replaces the file `target` of an open folder by one holding `bytes`, in
 // one step: the bytes go to the new file `temporary` (in the same folder),
 // are made durable, and then the temporary file takes the target's place.
-// On failure the target is as it was and the temporary file is gone.
+// On failure the target is as it was, the temporary file is gone (unless
+// what stood at its name kept it from being created: that is left as it
+// is), and `failed` names the file the failure is about: the temporary
+// file, or the target when the last step failed.
 std::error_code ReplaceDurablyIn(FileSystem& fs, FileHandle folder, std::string_view target,
-                                 std::string_view temporary, std::string_view bytes);
+                                 std::string_view temporary, std::string_view bytes, std::string_view& failed);
 
 }  // namespace varnick

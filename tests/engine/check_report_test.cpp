@@ -3,6 +3,8 @@
 // the cause.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <sstream>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -110,8 +112,9 @@ TEST_F(CheckReportTest, AFailedWriteLeavesThePageBefore) {
   const fs::path page = Out() / "check.html";
   WriteFile(page, "the page before");
   for (const testing::Op op : {testing::Op::Write, testing::Op::Sync, testing::Op::Rename}) {
-    testing::FaultyFileSystem faulty({op, op == testing::Op::Rename ? "out/check.html" : "out/check.html.part"});
-    const Status written = WriteReportFile(faulty, page, "the new page");
+    testing::FaultyFileSystem faulty(
+        {op, op == testing::Op::Rename ? "out/check.html" : "out/check.html.000000000000002a.part"});
+    const Status written = WriteReportFile(faulty, page, "the new page", [] { return std::uint64_t{42}; });
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().cause, "cannot write the report " + page.string() + ": No space left on device");
     EXPECT_EQ(Snapshot(Out()), (std::map<std::string, std::string>{{"check.html", "the page before"}}));
@@ -119,6 +122,86 @@ TEST_F(CheckReportTest, AFailedWriteLeavesThePageBefore) {
   ASSERT_TRUE(WriteReportFile(RealFileSystem(), page, "the new page"));
   EXPECT_EQ(ReadFile(page), "the new page");
 }
+
+#ifndef _WIN32
+// The report may go to a folder others write to. Whatever stands at a name
+// the temporary file tries (planted beforehand: here the names are known
+// to the test) is passed over and left as it is, and nothing it leads to is
+// written; when every name tried is taken, the failure names the temporary
+// file and nothing changes.
+TEST_F(CheckReportTest, WhatStandsAtATemporaryNameIsLeftAsItIs) {
+  const fs::path page = Out() / "check.html";
+  const fs::path victim = temp_.path() / "victims" / "secret";
+  const auto numbers = [] { return [n = std::uint64_t{0}]() mutable { return ++n; }; };
+  const auto tried = [&](int n) {
+    return Out() / ("check.html." + std::string(15, '0') + static_cast<char>('0' + n) + ".part");
+  };
+  using Plant = std::function<void(const fs::path&)>;
+  const Plant hardLink = [&](const fs::path& at) { fs::create_hard_link(victim, at); };
+  const Plant link = [&](const fs::path& at) { fs::create_symlink(victim, at); };
+  const Plant dangling = [&](const fs::path& at) { fs::create_symlink(temp_.path() / "victims" / "none", at); };
+  const Plant fifo = [&](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); };
+  const Plant folder = [&](const fs::path& at) { fs::create_directory(at); };
+  const struct {
+    const char* name;
+    Plant plant;
+    int planted;  // at the first names tried
+  } cases[] = {
+      {"a hard link to a file outside", hardLink, 1}, {"a link to a file outside", link, 1},
+      {"a link to nothing", dangling, 1},            {"a FIFO", fifo, 1},
+      {"a folder", folder, 1},                       {"hard links at every name tried", hardLink, 8},
+      {"links at every name tried", link, 8},        {"FIFOs at every name tried", fifo, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Out());
+    fs::remove_all(victim.parent_path());
+    fs::create_directories(Out());
+    WriteFile(victim, "another user's file");
+    WriteFile(page, "the page before");
+    for (int n = 1; n <= c.planted; ++n) c.plant(tried(n));
+    auto expected = Snapshot(temp_.path());
+    const Status written = WriteReportFile(RealFileSystem(), page, "the new page", numbers());
+    if (c.planted < 8) {
+      ASSERT_TRUE(written) << written.error().cause;
+      expected["out/check.html"] = "the new page";
+    } else {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error().cause, "cannot write the report " + page.string() + ": cannot create " +
+                                           tried(8).string() + ": File exists");
+    }
+    EXPECT_EQ(Snapshot(temp_.path()), expected);
+    EXPECT_EQ(ReadFile(victim), "another user's file");
+  }
+}
+
+// A page that is a hard link to a file elsewhere is replaced by the new
+// page: the rename replaces the name, and the other file keeps its bytes.
+TEST_F(CheckReportTest, APageThatIsAHardLinkIsReplacedNotWrittenThrough) {
+  const fs::path victim = temp_.path() / "victims" / "secret";
+  WriteFile(victim, "another user's file");
+  fs::create_hard_link(victim, Out() / "check.html");
+  auto expected = Snapshot(temp_.path());
+  ASSERT_TRUE(WriteReportFile(RealFileSystem(), Out() / "check.html", "the new page"));
+  expected["out/check.html"] = "the new page";
+  EXPECT_EQ(Snapshot(temp_.path()), expected);
+}
+
+// The name the temporary file had before it was random (the page's name
+// and ".part") is nothing special: a hard link planted there is left alone.
+TEST_F(CheckReportTest, AHardLinkAtAPredictableNameIsLeftAlone) {
+  const fs::path victim = temp_.path() / "victims" / "secret";
+  WriteFile(victim, "another user's file");
+  fs::create_hard_link(victim, Out() / "check.html.part");
+  const auto before = Snapshot(temp_.path());
+  const Outcome reported = Check({"--check", "--report", (Out() / "check.html").string()});
+  EXPECT_EQ(reported.status, 4) << reported.err;
+  auto after = Snapshot(temp_.path());
+  EXPECT_TRUE(after.at("out/check.html").starts_with("<!DOCTYPE html>"));
+  after.erase("out/check.html");
+  EXPECT_EQ(after, before);
+}
+#endif
 
 TEST_F(CheckReportTest, ReportGoesWithCheckAndAFile) {
   const std::string tryHelp = "\nTry 'varnick-merge --help' for more information.\n";

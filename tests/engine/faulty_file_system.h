@@ -90,9 +90,6 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     return Hit(Op::Read, PathOf(file)) ? error_ : real_.Read(file, buffer, size, got);
   }
-  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    return OpenAt(Op::OpenNew, path, out, [&] { return real_.OpenNew(path, out); });
-  }
   std::error_code ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
                          std::size_t& got) override {
     return Hit(Op::Read, PathOf(file)) ? error_ : real_.ReadAt(file, offset, buffer, size, got);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <windows.h>
 
 #include "transit_rows.h"
+#else
+#include <sys/stat.h>
 #endif
 
 namespace varnick {
@@ -100,6 +103,54 @@ TEST_F(FileSystemTest, WritePiecesWritesEveryPieceInOrder) {
   ASSERT_FALSE(Append(file, bytes));
   EXPECT_EQ(ReadFile(file), bytes);
 }
+
+#ifndef _WIN32
+// A file is created only where nothing stands: whatever is at the name,
+// even a hard link to a file elsewhere, is in the way and is left as it
+// is. Rewriting in place never creates a file.
+TEST_F(FileSystemTest, AFileIsCreatedOnlyWhereNothingStands) {
+  const fs::path in = temp_.path() / "in";
+  const fs::path victim = temp_.path() / "outside" / "secret";
+  using Plant = std::function<void(const fs::path&)>;
+  const struct {
+    const char* name;
+    Plant plant;
+  } cases[] = {
+      {"a file", [](const fs::path& at) { WriteFile(at, "a file"); }},
+      {"a hard link to a file outside", [&](const fs::path& at) { fs::create_hard_link(victim, at); }},
+      {"a link to a file outside", [&](const fs::path& at) { fs::create_symlink(victim, at); }},
+      {"a link to nothing", [&](const fs::path& at) { fs::create_symlink(victim.parent_path() / "none", at); }},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"a folder", [](const fs::path& at) { fs::create_directory(at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(temp_.path());
+    fs::create_directories(in);
+    WriteFile(victim, "another user's file");
+    c.plant(in / "new.txt");
+    const auto before = testing::Snapshot(temp_.path());
+    FileHandle folder = kNoFile;
+    ASSERT_FALSE(real_.OpenFolder(in, folder));
+    FileHandle file = kNoFile;
+    EXPECT_EQ(real_.OpenNewIn(folder, "new.txt", file), std::errc::file_exists);
+    EXPECT_EQ(file, kNoFile);
+    real_.Close(folder);
+    EXPECT_EQ(testing::Snapshot(temp_.path()), before);
+  }
+  fs::remove_all(in / "new.txt");
+  FileHandle folder = kNoFile;
+  ASSERT_FALSE(real_.OpenFolder(in, folder));
+  FileHandle file = kNoFile;
+  EXPECT_EQ(real_.OpenReplaceIn(folder, "new.txt", file), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(in / "new.txt")));
+  ASSERT_FALSE(real_.OpenNewIn(folder, "new.txt", file));
+  ASSERT_FALSE(real_.Write(file, "new", 3));
+  real_.Close(file);
+  real_.Close(folder);
+  EXPECT_EQ(ReadFile(in / "new.txt"), "new");
+}
+#endif
 
 TEST_F(FileSystemTest, FilesInAnOpenFolder) {
   WriteFile(temp_.path() / "ZB.txt", "history\r\n");

@@ -171,7 +171,6 @@ TEST_F(HostileFolderTest, TheLastUpdateFileKeepsItsMode) {
 class ReadOnlyFileSystem final : public FileSystemWrapper {
  public:
   ReadOnlyFileSystem() : FileSystemWrapper(RealFileSystem()) {}
-  std::error_code OpenNew(const fs::path&, FileHandle&) override { return Refused(); }
   std::error_code Write(FileHandle, const char*, std::size_t) override { return Refused(); }
   std::error_code WritePieces(FileHandle, std::span<const std::string_view>) override { return Refused(); }
   std::error_code StatIn(FileHandle d, std::string_view name, FileInfo& out) override {

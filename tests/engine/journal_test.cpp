@@ -57,7 +57,11 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
       {whole.substr(0, whole.size() - 1), true},            // cut short
       {whole.substr(0, whole.find("end")), true},           // no end line
       {whole.substr(0, 30) + std::string(40, '\0'), true},  // zeros where the rest was never written
-      {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n", true},  // length past the end
+      {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\n", true},  // length past the end
+      // Damaged: the end line is there, so the writing was done.
+      {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n", false},  // length past the end
+      {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n" + std::string(9, '\0'), false},
+      {whole + std::string(9, '\0'), false},
       {whole + "x", false},                                                         // trailing bytes
       {"Varnick merge journal 4\n" + whole.substr(24), false},                      // another version
       {"Varnick merge journal 1\nlast-update 11:lastupd.txt\nbefore none\nend 0\n", false},  // never released
@@ -182,6 +186,7 @@ TEST(Journal, ARepairKeepsTheOldContentOfEachFile) {
       {text.substr(0, 60) + std::string(30, '\0'), ""},
       {std::string(text).replace(text.find("b4ab"), 1, "c"), "it is damaged or incomplete"},     // old content differs
       {std::string(text).replace(text.find(" 7:"), 3, " 6:"), "it is damaged or incomplete"},    // shorter than its size
+      {std::string(text).replace(text.find(" 7:"), 3, " 99:"), "it is damaged or incomplete"},   // past the end line
       {std::string(text).replace(text.find("replaced"), 8, "grown   "), "it is damaged or incomplete"},
       {std::string(text).replace(text.find("Datafile/ZB.txt"), 15, "../victims/.txt"),
        "it names ../victims/.txt, which is not the last-update file or a data file of /d"},

@@ -151,6 +151,10 @@ TEST_F(LockedSessionTest, AnUndoCutShortIsFinishedBeforeACatchUpPlans) {
   FaultyFileSystem full(testing::Fault{Op::OpenNew, ".lastupd.new"});
   const UndoResult undo = UndoLastMerge(EngineContext{where_, full});
   EXPECT_EQ(undo.outcome, UndoOutcome::Failed);
+  const fs::path dorvane = where_.DorvaneFolder();
+  EXPECT_EQ(undo.cause, "cannot roll back the interrupted merge recorded in " + (dorvane / "lastupd.unj").string() +
+                            ": cannot restore " + (dorvane / "lastupd.txt").string() + ": cannot write " +
+                            (dorvane / ".lastupd.new").string() + ": No space left on device");
   EXPECT_EQ(LastMerged(), "08242000.txt\r\n");  // the undo stands half done
 
   const CatchUpResult again = CatchUp();

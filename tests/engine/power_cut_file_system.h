@@ -135,12 +135,6 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     Enter("Read");
     return target().ReadAt(file, offset, buffer, size, got);
   }
-  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    Enter("OpenNew " + Shown(path));
-    const std::error_code error = target().OpenNew(path, out);
-    if (const std::optional<std::string> name = InTree(path); !error && name) Opened(out, *name, true);
-    return error;
-  }
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
     return Written(file, std::string(data, size), [&] { return target().Write(file, data, size); });
   }

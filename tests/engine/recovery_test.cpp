@@ -3,6 +3,8 @@
 // be applied refused with nothing changed.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "journal.h"
 #include "merge_fixture.h"
 #include "test_files.h"
@@ -115,6 +117,135 @@ TEST_F(RecoveryTest, AJournalThatIsAFolderCannotBeRead) {
 TEST_F(RecoveryTest, NothingToDoWithoutAJournalOrEvenADorvaneFolder) {
   EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{where_})));
   EXPECT_TRUE(testing::Succeeds(RecoverInterruptedRun(EngineContext{Locations{temp_.path() / "nowhere"}})));
+}
+
+// The field `bytes` of a journal's text with a length that runs past the
+// end of the file, every line (the end line too) still there.
+std::string Overrun(std::string text, std::string_view bytes) {
+  const std::string field = std::to_string(bytes.size()) + ":" + std::string(bytes);
+  const std::size_t at = text.rfind(field);
+  EXPECT_NE(at, std::string::npos) << field;
+  return text.replace(at, field.size() - bytes.size() - 1, std::to_string(text.size()));
+}
+
+// The start of a journal whose writing was cut off before its end line,
+// then zeros where the rest never reached the disk.
+std::string CutBeforeItsEndLine(const std::string& text) {
+  return text.substr(0, text.rfind("end ") - 3) + std::string(20, '\0');
+}
+
+// A journal of any kind, read by any command, that has its end line but
+// does not read whole is damaged: refused with its cause and kept, every
+// file as it was. Only a written journal (a merge's, a repair's) cut off
+// before its end line is unfinished, and only removed: an undo journal is
+// the undo record renamed whole, never cut off while written.
+TEST_F(RecoveryTest, OnlyAJournalCutOffBeforeItsEndLineIsUnfinished) {
+  enum class Command { Start, Merge, Undo };
+  enum class Kind { Merge, Repair, UndoJournal, UndoRecord };
+  const auto merge = [](const Locations& where) {
+    Journal journal;
+    journal.transit = "08202000.txt";
+    journal.lastUpdate = "lastupd.txt";
+    journal.lastUpdateBefore = ReadFile(where.LastUpdateFile());
+    journal.files = {{"Datafile/ZB.txt", false, 0, 0, 0}};  // applied, it would empty ZB.txt
+    return EncodeJournal(journal);
+  };
+  const auto repair = [](const Locations&) {
+    Journal journal;
+    journal.repair = true;
+    journal.transit = "ZB.txt";
+    Journal::File file;
+    file.path = "Datafile/ZB.txt";
+    file.replaced = true;
+    file.bytesBefore = "08/18/2000,1,2,3,4,5,6\r\n";  // applied, it would rewrite ZB.txt
+    file.size = file.bytesBefore.size();
+    journal.files = {file};
+    return EncodeJournal(journal);
+  };
+  const auto overrunMerge = [&](const Locations& w) { return Overrun(merge(w), "Datafile/ZB.txt"); };
+  const auto overrunRepair = [&](const Locations& w) { return Overrun(repair(w), "08/18/2000,1,2,3,4,5,6\r\n"); };
+  // An undo record, as the merge of the fixture leaves it.
+  const auto record = [](const Locations& where) {
+    const std::string transit = (where.driveC / "quotes" / "08202000.txt").string();
+    EXPECT_TRUE(RunUpdate(EngineContext{where}, transit, "08202000", nullptr).ok());
+    const fs::path path = where.DorvaneFolder() / "lastupd.und";
+    const std::string text = ReadFile(path);
+    fs::remove(path);
+    return text;
+  };
+  const auto overrunRecord = [&](const Locations& w) { return Overrun(record(w), "08202000.txt\r\n"); };
+  const std::string kDamaged = ": it is damaged or incomplete";
+  const struct {
+    const char* name;
+    Kind kind;
+    std::function<std::string(const Locations&)> text;
+    Command command;
+    std::string notice;  // empty: refused
+  } cases[] = {
+      {"a merge journal whose length overruns", Kind::Merge, overrunMerge, Command::Start, ""},
+      {"the same, zeros after its end line", Kind::Merge,
+       [&](const Locations& w) { return overrunMerge(w) + std::string(20, '\0'); }, Command::Start, ""},
+      {"the same, met by a merge", Kind::Merge, overrunMerge, Command::Merge, ""},
+      {"the same, met by an undo", Kind::Merge, overrunMerge, Command::Undo, ""},
+      {"a repair journal whose length overruns", Kind::Repair, overrunRepair, Command::Start, ""},
+      {"the same, met by a merge", Kind::Repair, overrunRepair, Command::Merge, ""},
+      {"an undo journal whose length overruns", Kind::UndoJournal, overrunRecord, Command::Start, ""},
+      {"the same, met by an undo", Kind::UndoJournal, overrunRecord, Command::Undo, ""},
+      {"an undo journal cut before its end line", Kind::UndoJournal,
+       [&](const Locations& w) { return CutBeforeItsEndLine(record(w)); }, Command::Start, ""},
+      {"an undo record whose length overruns", Kind::UndoRecord, overrunRecord, Command::Undo, ""},
+      {"a merge journal cut before its end line", Kind::Merge,
+       [&](const Locations& w) { return CutBeforeItsEndLine(merge(w)); }, Command::Start,
+       "an interrupted merge had changed nothing: merge it again"},
+      {"a repair journal cut before its end line", Kind::Repair,
+       [&](const Locations& w) { return CutBeforeItsEndLine(repair(w)); }, Command::Start,
+       "an interrupted repair had changed nothing: repair it again"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Locations where{temp_.path() / std::to_string(++number)};
+    const std::string transit = testing::WriteMergeFixture(where);
+    const std::string text = c.text(where);
+    const char* names[] = {"lastupd.jnl", "lastupd.jnl", "lastupd.unj", "lastupd.und"};
+    const fs::path journal = where.DorvaneFolder() / names[static_cast<int>(c.kind)];
+    const auto without = Snapshot(where.driveC);
+    WriteFile(journal, text);
+    const auto before = Snapshot(where.driveC);
+
+    std::string cause;
+    std::string notice;
+    switch (c.command) {
+      case Command::Start: {
+        const Result<std::string> started = RecoverInterruptedRun(EngineContext{where});
+        cause = testing::CauseOf(started);
+        if (started) notice = *started;
+        break;
+      }
+      case Command::Merge: {
+        const UpdateResult result = RunUpdate(EngineContext{where}, transit, "08202000", nullptr);
+        EXPECT_EQ(result.Message(), c.notice.empty() ? "Update file not found!" : "Update completed");
+        cause = result.cause;
+        break;
+      }
+      case Command::Undo: {
+        const UndoResult result = UndoLastMerge(EngineContext{where});
+        EXPECT_EQ(result.outcome, UndoOutcome::Failed);
+        cause = result.cause;
+        break;
+      }
+    }
+    if (c.notice.empty()) {
+      const std::string verb = c.kind == Kind::UndoRecord ? "cannot undo the merge recorded in "
+                                                          : "cannot roll back the interrupted merge recorded in ";
+      EXPECT_EQ(cause, verb + journal.string() + kDamaged);
+      EXPECT_EQ(Snapshot(where.driveC), before);  // the journal kept, nothing changed
+    } else {
+      EXPECT_EQ(cause, "");
+      EXPECT_EQ(notice, c.notice);
+      EXPECT_EQ(Snapshot(where.driveC), without);  // only the journal removed
+    }
+  }
 }
 
 // One merge at a time: while another holds the lock, its journal is a live

@@ -59,9 +59,6 @@ class FileSystem {
   // position; `got` is 0 only at end of file.
   virtual std::error_code ReadAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t size,
                                  std::size_t& got) = 0;
-  // Creates a new file for writing; fails with errc::file_exists when any
-  // entry (a file, a folder, a link even to nothing) has that name.
-  virtual std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) = 0;
   // Writes all `size` bytes or fails.
   virtual std::error_code Write(FileHandle file, const char* data, std::size_t size) = 0;
   // Writes all the pieces, in order, or fails.
@@ -98,10 +95,15 @@ class FileSystem {
   // waits for a reader.
   virtual std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
                                        std::uint64_t& size) = 0;
-  // OpenNew for the file `name` in an open folder: never through a link.
+  // The one way a file is created: a new plain file `name` in an open
+  // folder, made by this call and opened for writing. It is made
+  // exclusively, so whatever already stands at the name (a file, a hard
+  // link to one elsewhere, a folder, a FIFO, a link even to nothing) fails
+  // with errc::file_exists and is neither opened, followed nor changed.
   virtual std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) = 0;
-  // Opens the plain file `name` in an open folder for writing, emptying it,
-  // or creates it; never through a link (FileError::IsLink).
+  // Opens the existing plain file `name` in an open folder for writing,
+  // emptying it; never through a link (FileError::IsLink), and never
+  // creating one: a missing file fails with errc::no_such_file_or_directory.
   virtual std::error_code OpenReplaceIn(FileHandle folder, std::string_view name, FileHandle& out) = 0;
   // Cuts the plain file `name` back to `size` bytes; links as Links::Beneath.
   virtual std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) = 0;

@@ -21,9 +21,6 @@ class FileSystemWrapper : public FileSystem {
                          std::size_t& got) override {
     return target_.ReadAt(file, offset, buffer, size, got);
   }
-  std::error_code OpenNew(const std::filesystem::path& path, FileHandle& out) override {
-    return target_.OpenNew(path, out);
-  }
   std::error_code Write(FileHandle file, const char* data, std::size_t size) override {
     return target_.Write(file, data, size);
   }
