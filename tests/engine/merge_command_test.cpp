@@ -93,7 +93,9 @@ TEST_F(MergeCommandTest, MergesAndPrintsTheOutcome) {
 // escaped, so that no escape sequence reaches the terminal and no line break
 // forges an outcome line.
 TEST_F(MergeCommandTest, ControlBytesInNamesAreShownEscaped) {
-  WriteFile(Dorvane() / "DVSYMBOL.TXT", "ZB\r\n\"\x1b[31mQ\x07\nUpdate completed\"\r\n");
+  // C0 controls, and C1 ones in UTF-8 (a CSI, a NEL) after them.
+  WriteFile(Dorvane() / "DVSYMBOL.TXT",
+            "ZB\r\n\"\x1b[31mQ\x07\nUpdate completed\xc2\x9b" "31m\xc2\x85Undo completed\"\r\n");
   fs::create_directories(Dorvane() / "Datafile");
   WriteFile(temp_.path() / "08202000.txt", Row());
 
@@ -102,7 +104,7 @@ TEST_F(MergeCommandTest, ControlBytesInNamesAreShownEscaped) {
   EXPECT_EQ(done.out, "Update completed\n");
   EXPECT_EQ(done.err,
             "varnick-merge: 08202000.txt: 1 of 2 symbols merged, 1 line; no rows for \\x1b[31mQ\\x07\\x0aUpdate "
-            "completed\n");
+            "completed\\xc2\\x9b" "31m\\xc2\\x85Undo completed\n");
 
 #ifndef _WIN32  // no Windows file name holds a control character
   const Outcome missing = Merge({"q\x1b]0;x\x07/08212000.txt"});
