@@ -3,12 +3,19 @@
 // exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #ifndef _WIN32
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include "check_command.h"
 #include "faulty_file_system.h"
 #include "command_outcome.h"
 #include "test_files.h"
@@ -231,6 +238,98 @@ TEST_F(CheckCommandTest, AnInterruptedMergeIsRolledBackFirst) {
             "varnick-merge: checked 2 files, 6 lines: 0 errors, 0 warnings\n");
   EXPECT_EQ(ReadFile(Data("ZB.txt")), history);
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves more address space than a limit allows
+// Standard error that, once the summary has been said (the histories are
+// checked, the page is about to be built), limits the process's address
+// space to what it uses now and `room` more.
+class LimitAfterSummary : public std::stringbuf {
+ public:
+  explicit LimitAfterSummary(rlim_t room) : room_(room) {}
+
+ protected:
+  int sync() override {
+    if (!limited_ && str().find(": checked ") != std::string::npos) {
+      limited_ = true;
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+      const rlimit limit{used + room_, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    return 0;
+  }
+
+ private:
+  rlim_t room_;
+  bool limited_ = false;
+};
+
+// Building the report page short of memory is a failure with its cause,
+// never an abort, and leaves no page behind; with room, the page is written.
+TEST_F(CheckCommandTest, AReportPageThatNeedsMoreMemoryThanThereIsFailsCleanly) {
+  std::string history;  // 335,664 days before the last merged one, the first with a zero close: a page of some MiB
+  for (int year = 1001; year < 2000; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 28; ++day) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%02d/%02d/%04d,1,2,0.5,%s,1,1\r\n", month, day, year,
+                      history.empty() ? "0" : "1.5");
+        history += line;
+      }
+    }
+  }
+  WriteFile(Data("ZB.txt"), history);
+  const auto before = Snapshot(Dorvane());
+  const fs::path report = temp_.path() / "out" / "report.html";
+  fs::create_directories(report.parent_path());
+  const struct {
+    const char* name;
+    rlim_t room;
+    int status;
+    std::string cause;
+    bool written;
+  } cases[] = {
+      {"room for the page", rlim_t{1} << 30, 4, "", true},
+      {"no room for the page", rlim_t{1} << 20, 74,
+       "varnick-merge: cannot write " + report.string() + ": there is not enough memory to build the report page\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path errFile = temp_.path() / "err";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // One heap for every thread (a block the main heap can't give would
+      // come from another's reserve), and large blocks each mapped on their
+      // own and given back when freed: the room is what the page can have.
+      ::mallopt(M_ARENA_MAX, 1);
+      ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+      LimitAfterSummary buffer(c.room);
+      std::ostream err(&buffer);
+      std::ostringstream out;
+      CheckCommandOptions options;
+      options.report = report.string();
+      const int status = RunCheckCommand(EngineContext{Locations{temp_.path()}}, options, out, err, "varnick-merge: ");
+      std::ofstream(errFile) << buffer.str();
+      ::_exit(status);
+    }
+    int wait = 0;
+    ASSERT_EQ(::waitpid(child, &wait, 0), child);
+    ASSERT_TRUE(WIFEXITED(wait)) << "ended by signal " << (WIFSIGNALED(wait) ? WTERMSIG(wait) : 0);
+    EXPECT_EQ(WEXITSTATUS(wait), c.status);
+    EXPECT_EQ(ReadFile(errFile), "varnick-merge: checked 2 files, 335,665 lines: 1 error, 0 warnings\n" + c.cause);
+    EXPECT_EQ(fs::exists(report), c.written);
+    if (c.written) {
+      EXPECT_TRUE(ReadFile(report).ends_with("</html>\n"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(report.parent_path()), fs::directory_iterator()), c.written ? 1 : 0);
+    EXPECT_EQ(Snapshot(Dorvane()), before);
+    fs::remove(report);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace varnick
