@@ -265,9 +265,38 @@ class LimitAfterSummary : public std::stringbuf {
   bool limited_ = false;
 };
 
+// The check with a report, in a process of its own whose address space is
+// limited, once the histories are checked, to what it uses and `room`
+// more. Ends with the check's exit status, after telling on standard error
+// what it said, and what the report's folder and the Dorvane folder hold.
+[[noreturn]] void CheckWithRoomForThePage(const fs::path& root, const fs::path& report, rlim_t room) {
+  // One heap for every thread (a block the main heap can't give would
+  // come from another's reserve), and large blocks each mapped on their
+  // own and given back when freed: the room is what the page can have.
+  ::mallopt(M_ARENA_MAX, 1);
+  ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  const auto before = Snapshot(root / "Dorvane");
+  LimitAfterSummary buffer(room);
+  std::ostream err(&buffer);
+  std::ostringstream out;
+  CheckCommandOptions options;
+  options.report = report.string();
+  const int status = RunCheckCommand(EngineContext{Locations{root}}, options, out, err, "varnick-merge: ");
+  const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_AS, &none);
+  const bool whole = fs::exists(report) && ReadFile(report).ends_with("</html>\n");
+  const auto files = std::distance(fs::directory_iterator(report.parent_path()), fs::directory_iterator());
+  std::fprintf(stderr, "%s[report %s, %d file(s) beside it, Dorvane %s]\n", buffer.str().c_str(),
+               whole ? "written" : "not written", static_cast<int>(files),
+               Snapshot(root / "Dorvane") == before ? "unchanged" : "changed");
+  std::_Exit(status);
+}
+
 // Building the report page short of memory is a failure with its cause,
 // never an abort, and leaves no page behind; with room, the page is written.
 TEST_F(CheckCommandTest, AReportPageThatNeedsMoreMemoryThanThereIsFailsCleanly) {
+  // A process of its own, started afresh: no heap left by the tests before.
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   std::string history;  // 335,664 days before the last merged one, the first with a zero close: a page of some MiB
   for (int year = 1001; year < 2000; ++year) {
     for (int month = 1; month <= 12; ++month) {
@@ -280,54 +309,15 @@ TEST_F(CheckCommandTest, AReportPageThatNeedsMoreMemoryThanThereIsFailsCleanly) 
     }
   }
   WriteFile(Data("ZB.txt"), history);
-  const auto before = Snapshot(Dorvane());
   const fs::path report = temp_.path() / "out" / "report.html";
   fs::create_directories(report.parent_path());
-  const struct {
-    const char* name;
-    rlim_t room;
-    int status;
-    std::string cause;
-    bool written;
-  } cases[] = {
-      {"room for the page", rlim_t{1} << 30, 4, "", true},
-      {"no room for the page", rlim_t{1} << 20, 74,
-       "varnick-merge: cannot write " + report.string() + ": there is not enough memory to build the report page\n",
-       false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path errFile = temp_.path() / "err";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // One heap for every thread (a block the main heap can't give would
-      // come from another's reserve), and large blocks each mapped on their
-      // own and given back when freed: the room is what the page can have.
-      ::mallopt(M_ARENA_MAX, 1);
-      ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-      LimitAfterSummary buffer(c.room);
-      std::ostream err(&buffer);
-      std::ostringstream out;
-      CheckCommandOptions options;
-      options.report = report.string();
-      const int status = RunCheckCommand(EngineContext{Locations{temp_.path()}}, options, out, err, "varnick-merge: ");
-      std::ofstream(errFile) << buffer.str();
-      ::_exit(status);
-    }
-    int wait = 0;
-    ASSERT_EQ(::waitpid(child, &wait, 0), child);
-    ASSERT_TRUE(WIFEXITED(wait)) << "ended by signal " << (WIFSIGNALED(wait) ? WTERMSIG(wait) : 0);
-    EXPECT_EQ(WEXITSTATUS(wait), c.status);
-    EXPECT_EQ(ReadFile(errFile), "varnick-merge: checked 2 files, 335,665 lines: 1 error, 0 warnings\n" + c.cause);
-    EXPECT_EQ(fs::exists(report), c.written);
-    if (c.written) {
-      EXPECT_TRUE(ReadFile(report).ends_with("</html>\n"));
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator(report.parent_path()), fs::directory_iterator()), c.written ? 1 : 0);
-    EXPECT_EQ(Snapshot(Dorvane()), before);
-    fs::remove(report);
-  }
+  const std::string summary = "varnick-merge: checked 2 files, 335,665 lines: 1 error, 0 warnings\n";
+  EXPECT_EXIT(CheckWithRoomForThePage(temp_.path(), report, rlim_t{1} << 30), ::testing::ExitedWithCode(4),
+              "^" + summary + "\\[report written, 1 file\\(s\\) beside it, Dorvane unchanged\\]\n$");
+  EXPECT_EXIT(CheckWithRoomForThePage(temp_.path(), report, rlim_t{1} << 20), ::testing::ExitedWithCode(74),
+              "^" + summary +
+                  "varnick-merge: cannot write [^\n]*/out/report\\.html: there is not enough memory to build the "
+                  "report page\n\\[report not written, 0 file\\(s\\) beside it, Dorvane unchanged\\]\n$");
 }
 #endif
 
