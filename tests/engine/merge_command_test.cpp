@@ -14,6 +14,7 @@
 
 #include "test_files.h"
 #include "transit_rows.h"
+#include "varnick/engine.h"
 
 namespace varnick {
 namespace {
@@ -479,6 +480,64 @@ TEST_F(MergeCommandTest, AMergeMakesAMissingDataFolder) {
     EXPECT_NE(readOnly.err.find("Permission denied"), std::string::npos) << readOnly.err;
   }
 #endif
+}
+
+// Something that is no folder where the data folder belongs (a file, a
+// FIFO, a link to a file) is said to be so by every command, and by the
+// window's start, which change nothing; a FIFO is never waited on.
+TEST_F(MergeCommandTest, AnythingButAFolderAtTheDataFolderIsNotAFolder) {
+  MakeHistory();
+  WriteFile(temp_.path() / "quotes" / "08212000.txt", Row());
+  ASSERT_EQ(Merge({"08202000.txt"}).status, 0);  // so that there is a merge to undo
+  const fs::path folder = Dorvane() / "Datafile";
+  fs::rename(folder, temp_.path() / "Datafile.kept");
+  const std::string cause = "cannot open the data folder " + folder.string() + ": it is not a folder";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } planted[] = {
+      {"a file", [&] { WriteFile(folder, "history\r\n"); }},
+#ifndef _WIN32
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(folder.c_str(), 0600), 0); }},
+      {"a link to a file", [&] { fs::create_symlink(temp_.path() / "quotes" / "08212000.txt", folder); }},
+#endif
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+  } commands[] = {
+      {"merge", {"08212000.txt"}, 2, "Update file not found!\n"},
+      {"catch-up", {"--catch-up", "quotes"}, 2, "Update file not found!\n"},
+      {"check", {"--check"}, 2, ""},
+      {"repair", {"--repair"}, 2, ""},
+      {"undo", {"--undo"}, 2, "Undo failed\n"},
+  };
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    p.plant();
+    const auto before = Snapshot(Dorvane());
+    for (const auto& c : commands) {
+      SCOPED_TRACE(c.name);
+      const Outcome result = Merge(c.arguments);
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
+      EXPECT_EQ(Snapshot(Dorvane()), before);
+    }
+    // The window's start: the folder set made where missing, then what was
+    // cut off finished.
+    const EngineContext context{Locations{temp_.path()}};
+    const Status provisioned = ProvisionDorvaneFolder(context, "help", "about");
+    ASSERT_FALSE(provisioned);
+    EXPECT_EQ(provisioned.error().cause, "cannot create " + folder.string() + ": it is not a folder");
+    const Result<std::string> recovered = RecoverInterruptedRun(context);
+    ASSERT_FALSE(recovered);
+    EXPECT_EQ(recovered.error().cause, cause);
+    EXPECT_EQ(Snapshot(Dorvane()), before);
+    fs::remove(folder);
+  }
 }
 
 // Output that can't be written ends with 74 and its cause; the merge done
