@@ -405,9 +405,11 @@ class MainWindowTest : public QObject {
   // escaped.
   void namesFromFilesAreShownAsWritten() {
     QDir(home_->path()).mkpath("Dorvane/Datafile");
-    WriteBytes(Home("Dorvane/lastupd.txt"), "\"\x1b[31m0820\x07\n2000.txt\"\r\n");
+    // C0 controls, and C1 ones in UTF-8 (a NEL, a CSI).
+    WriteBytes(Home("Dorvane/lastupd.txt"), "\"\x1b[31m0820\x07\n2000\xc2\x85\xc2\x9b.txt\"\r\n");
     Open();
-    QCOMPARE(Progressupdate()->text(), QString("Last update file - \\x1b[31m0820\\x07\\x0a2000.txt"));
+    QCOMPARE(Progressupdate()->text(),
+             QString("Last update file - \\x1b[31m0820\\x07\\x0a2000\\xc2\\x85\\xc2\\x9b.txt"));
 
     WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n\"<b>Q\x1b</b>\"\r\n");
     WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
