@@ -49,12 +49,6 @@ const char* FindLineEnd(const char* from, const char* to) {
   return nullptr;
 }
 
-std::size_t LineEndSize(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) return 0;
-  if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
-  return bytes[at] == '\n' ? 1 : 0;
-}
-
 bool LineSplitter::Next(TextLine& line) {
   if (at_ >= bytes_.size()) return false;
   const char* const begin = bytes_.data() + at_;

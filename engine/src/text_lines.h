@@ -50,7 +50,11 @@ class LineReader {
 const char* FindLineEnd(const char* from, const char* to);
 
 // The size of the line end (CR LF, CR, LF) at `at`, 0 when there is none.
-std::size_t LineEndSize(std::string_view bytes, std::size_t at);
+inline std::size_t LineEndSize(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return 0;
+  if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+  return bytes[at] == '\n' ? 1 : 0;
+}
 
 // A line of text: its characters, and its line end as it stands (CR LF,
 // CR or LF; empty for a last line without one).
