@@ -296,6 +296,7 @@ class LimitAfterSummary : public std::stringbuf {
 // never an abort, and leaves no page behind; with room, the page is written.
 TEST_F(CheckCommandTest, AReportPageThatNeedsMoreMemoryThanThereIsFailsCleanly) {
   // A process of its own, started afresh: no heap left by the tests before.
+  const std::string style = ::testing::FLAGS_gtest_death_test_style;
   ::testing::FLAGS_gtest_death_test_style = "threadsafe";
   std::string history;  // 335,664 days before the last merged one, the first with a zero close: a page of some MiB
   for (int year = 1001; year < 2000; ++year) {
@@ -318,6 +319,7 @@ TEST_F(CheckCommandTest, AReportPageThatNeedsMoreMemoryThanThereIsFailsCleanly) 
               "^" + summary +
                   "varnick-merge: cannot write [^\n]*/out/report\\.html: there is not enough memory to build the "
                   "report page\n\\[report not written, 0 file\\(s\\) beside it, Dorvane unchanged\\]\n$");
+  ::testing::FLAGS_gtest_death_test_style = style;
 }
 #endif
 
