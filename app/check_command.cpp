@@ -1,5 +1,7 @@
 #include "check_command.h"
 
+#include <filesystem>
+#include <new>
 #include <optional>
 
 #include "history_report.h"
@@ -8,6 +10,8 @@
 
 namespace varnick {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kExitErrorsFound = 4;
 constexpr int kExitReportNotWritten = 74;  // EX_IOERR
@@ -22,6 +26,8 @@ class CheckCommand {
   int Run(const EngineContext& context);
 
  private:
+  int Check(const EngineContext& context);
+  Status WriteReport(const EngineContext& context);
   bool Show(const Finding& finding) {
     out_ << (options_.json ? FindingJson(finding) : FindingText(finding)) << '\n';
     return out_.good();
@@ -49,7 +55,19 @@ class CheckCommand {
   std::optional<HistoryReportBuilder> report_;
 };
 
+// Out of memory anywhere, the report page included, is a failure with its
+// cause like any other.
 int CheckCommand::Run(const EngineContext& context) {
+  try {
+    return Check(context);
+  } catch (const std::bad_alloc&) {
+    out_.flush();
+    Say("there is not enough memory to check the histories");
+    return 2;
+  }
+}
+
+int CheckCommand::Check(const EngineContext& context) {
   if (report_) {
     report_->SetCommands({TextOfPath(context.where.driveC), options_.transitFolder, options_.symbols});
   }
@@ -70,13 +88,26 @@ int CheckCommand::Run(const EngineContext& context) {
   out_.flush();
   Say(SummaryText(totals_));
   if (report_) {
-    const Status written = WriteReportFile(context.fs, PathFromText(options_.report), report_->Page(SummaryText(totals_)));
+    const Status written = WriteReport(context);
     if (!written) {
       Say(written.error().cause);
       return kExitReportNotWritten;
     }
   }
   return totals_.errors > 0 ? kExitErrorsFound : 0;
+}
+
+// The page is built whole before its file is made, so that a page that
+// needs more memory than there is leaves no file behind.
+Status CheckCommand::WriteReport(const EngineContext& context) {
+  const fs::path path = PathFromText(options_.report);
+  std::string page;
+  try {
+    page = report_->Page(SummaryText(totals_));
+  } catch (const std::bad_alloc&) {
+    return Failure{CannotText("write", path, "there is not enough memory to build the report page")};
+  }
+  return WriteReportFile(context.fs, path, page);
 }
 
 }  // namespace

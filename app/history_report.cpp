@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "price_chart.h"
+#include "varnick/engine.h"
 #include "what_to_do.h"
 
 namespace varnick {
@@ -36,27 +37,6 @@ constexpr std::string_view kHead =
     "svg .mark circle{fill:none;stroke:#d00;stroke-width:2}\n"
     "</style>\n</head>\n<body>\n<h1>Varnick history check</h1>\n";
 
-// The length of the UTF-8 sequence at `at`, 0 when it is none.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  const unsigned char second = byte(at + 1);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-      (lead == 0xF4 && second >= 0x90)) {
-    return 0;
-  }
-  return length;
-}
-
 void AppendCell(std::string& page, std::string_view cls, std::string_view text) {
   page += "<td class=\"";
   page += cls;
@@ -85,37 +65,35 @@ void AppendTable(std::string& page, std::span<const Finding> findings) {
 
 }  // namespace
 
+// What the printable-text rule escapes is written as the terminal shows
+// it (\xNN), except a byte that is not UTF-8, which the page shows as the
+// Latin-1 character of its value.
 std::string HtmlText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
+    const TextPiece piece = TextPieceAt(text, at);
+    const std::string_view bytes = text.substr(at, piece.size);
+    at += piece.size;
     char escaped[16];
-    if (c < 0x20 || c == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+    if (piece.kind == TextPiece::Kind::NotUtf8) {
+      std::snprintf(escaped, sizeof escaped, "&#x%X;", piece.codePoint);
       out += escaped;
-    } else if (c >= 0x80) {
-      if (const std::size_t length = Utf8Length(text, at); length != 0) {
-        out.append(text.substr(at, length));
-        at += length;
-        continue;
-      }
-      std::snprintf(escaped, sizeof escaped, "&#x%X;", c);
-      out += escaped;
-    } else if (c == '&') {
+    } else if (piece.kind == TextPiece::Kind::Control) {
+      out += PrintableText(bytes);
+    } else if (bytes == "&") {
       out += "&amp;";
-    } else if (c == '<') {
+    } else if (bytes == "<") {
       out += "&lt;";
-    } else if (c == '>') {
+    } else if (bytes == ">") {
       out += "&gt;";
-    } else if (c == '"') {
+    } else if (bytes == "\"") {
       out += "&quot;";
-    } else if (c == '\'') {
+    } else if (bytes == "'") {
       out += "&#39;";
     } else {
-      out += static_cast<char>(c);
+      out += bytes;
     }
-    ++at;
   }
   return out;
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kExitFailed = 2;
 constexpr int kExitRefused = 3;
 constexpr int kExitUsage = 64;   // EX_USAGE
 constexpr int kExitOutput = 74;  // EX_IOERR
@@ -477,7 +479,15 @@ int MergeCommand::Run(std::span<const std::string> arguments) {
 int RunMergeCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                     const MergeCommandWorld& world) {
   MergeCommand command(out, err, world);
-  const int status = command.Run(arguments);
+  int status = kExitFailed;
+  try {
+    status = command.Run(arguments);
+  } catch (const std::bad_alloc&) {
+    // The engine's own work ends cleanly short of memory; this is for what
+    // the command does around it (its output, a report), memory given back
+    // by the time it is said.
+    command.Say("there is not enough memory for this command");
+  }
   if (command.out().Finish()) return status;
   command.Say(std::string("cannot write the output: ") + std::strerror(command.out().error()));
   return kExitOutput;

@@ -1,11 +1,14 @@
 // varnick-bench-histories: writes a Dorvane folder of long, clean price
 // histories, for measuring varnick-merge --check.
 //
-//   varnick-bench-histories [--symbols N] [--days N] ROOT
+//   varnick-bench-histories [--symbols N] [--days N] [--line-end crlf|lf|cr] [--padded] ROOT
 //
 // ROOT/Dorvane/DVSYMBOL.TXT lists N symbols; ROOT/Dorvane/Datafile holds
 // one history of N days (weekdays from 2 January 1990 on, one record a
 // day, prices on a random walk) for each, and lastupd.txt names the last day.
+// The records end in CR LF as the merge writes them, or in --line-end; with
+// --padded each value follows a blank (as a hand-aligned file may have
+// them), so that every line is read the general way.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +49,12 @@ Date DateOf(int n) {
   }
 }
 
-std::string History(int days, std::mt19937& random, Date& last) {
+struct Form {
+  std::string_view lineEnd = "\r\n";
+  bool padded = false;
+};
+
+std::string History(int days, const Form& form, std::mt19937& random, Date& last) {
   std::normal_distribution<double> move(0, 0.01);
   std::uniform_int_distribution<int> volume(100, 99999);
   double close = 100;
@@ -58,9 +66,11 @@ std::string History(int days, std::mt19937& random, Date& last) {
     close = open * (1 + move(random));
     const double high = std::max(open, close) * 1.004, low = std::min(open, close) * 0.996;
     last = DateOf(n);
-    std::snprintf(line, sizeof line, "%02d/%02d/%04d,%.4f,%.4f,%.4f,%.4f,%d,%d\r\n", last.month, last.day, last.year,
-                  open, high, low, close, volume(random), volume(random));
+    std::snprintf(line, sizeof line,
+                  form.padded ? "%02d/%02d/%04d, %.4f, %.4f, %.4f, %.4f, %d, %d" : "%02d/%02d/%04d,%.4f,%.4f,%.4f,%.4f,%d,%d",
+                  last.month, last.day, last.year, open, high, low, close, volume(random), volume(random));
     bytes += line;
+    bytes += form.lineEnd;
     ++written;
   }
   return bytes;
@@ -70,6 +80,8 @@ std::string History(int days, std::mt19937& random, Date& last) {
 
 int main(int argc, char** argv) {
   int symbols = 500, days = 2500;
+  Form form;
+  bool usage = false;
   fs::path root;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -77,15 +89,21 @@ int main(int argc, char** argv) {
       symbols = std::atoi(argv[++i]);
     } else if (arg == "--days" && i + 1 < argc) {
       days = std::atoi(argv[++i]);
+    } else if (arg == "--line-end" && i + 1 < argc) {
+      const std::string_view end = argv[++i];
+      form.lineEnd = end == "crlf" ? "\r\n" : end == "lf" ? "\n" : end == "cr" ? "\r" : "";
+      usage = usage || form.lineEnd.empty();
+    } else if (arg == "--padded") {
+      form.padded = true;
     } else if (root.empty() && !arg.starts_with("-")) {
       root = arg;
     } else {
-      std::cerr << "Usage: varnick-bench-histories [--symbols N] [--days N] ROOT\n";
-      return 64;
+      usage = true;
     }
   }
-  if (root.empty() || symbols < 1 || symbols > 9000 || days < 1) {
-    std::cerr << "Usage: varnick-bench-histories [--symbols N] [--days N] ROOT (1 to 9000 symbols)\n";
+  if (usage || root.empty() || symbols < 1 || symbols > 9000 || days < 1) {
+    std::cerr << "Usage: varnick-bench-histories [--symbols N] [--days N] [--line-end crlf|lf|cr] [--padded] ROOT "
+                 "(1 to 9000 symbols)\n";
     return 64;
   }
   try {
@@ -96,7 +114,7 @@ int main(int argc, char** argv) {
       const std::string symbol = std::string(1, static_cast<char>('A' + s / 26 / 26 % 26)) +
                                  static_cast<char>('A' + s / 26 % 26) + static_cast<char>('A' + s % 26);
       list += symbol + "\r\n";
-      WriteFile(root / "Dorvane" / "Datafile" / (symbol + ".txt"), History(days, random, last));
+      WriteFile(root / "Dorvane" / "Datafile" / (symbol + ".txt"), History(days, form, random, last));
     }
     WriteFile(root / "Dorvane" / "DVSYMBOL.TXT", list);
     char stamp[32];

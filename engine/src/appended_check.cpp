@@ -11,20 +11,17 @@ namespace {
 // The tail from its first whole line on.
 std::string_view WholeLines(std::string_view tail, bool tailIsWholeFile) {
   if (tailIsWholeFile) return tail;
-  const std::size_t end = tail.find_first_of("\r\n");
-  if (end == std::string_view::npos) return {};
-  return tail.substr(end + LineEndSize(tail, end));
+  LineSplitter lines(tail);
+  TextLine first;
+  if (!lines.Next(first) || first.end.empty()) return {};
+  return tail.substr(lines.offset());
 }
 
 std::size_t CountLines(std::string_view text) {
-  std::size_t lines = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find_first_of("\r\n", at);
-    ++lines;
-    if (end == std::string_view::npos) break;
-    at = end + LineEndSize(text, end);
-  }
-  return lines;
+  std::size_t count = 0;
+  LineSplitter lines(text);
+  for (TextLine line; lines.Next(line);) ++count;
+  return count;
 }
 
 // Details that name lines of the tail say so in words instead.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "history_check_line.h"
@@ -85,16 +84,6 @@ class HistoryChecker {
     result_.findings.push_back({std::string(name_), line, std::string(date), SeverityOf(kind), kind, std::move(detail)});
   }
   std::string_view Text(const LineRef& line) const { return bytes_.substr(line.offset, line.size); }
-  // Where the line from `offset` on ends: its CR or LF, or the end of the bytes.
-  // The LF is looked for first: a file of CR LF lines has no CR before it.
-  std::size_t LineEndAt(std::size_t offset) const {
-    const char* const from = bytes_.data() + offset;
-    const std::size_t left = bytes_.size() - offset;
-    const void* lf = std::memchr(from, '\n', left);
-    const std::size_t before = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : left;
-    const void* cr = std::memchr(from, '\r', before);
-    return offset + (cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - from) : before);
-  }
 
   std::string_view name_;
   std::string_view bytes_;
@@ -136,8 +125,9 @@ HistoryChecker::HistoryChecker(std::string_view name, std::string_view bytes, co
 
 HistoryCheck HistoryChecker::Run() {
   // The bytes are at hand already: each line is looked at where it stands,
-  // ended as LineReader ends lines, and none is too long to look at. A line
-  // of the form the merge writes is read and ended in one pass.
+  // ended as every text is split into lines (text_lines.h), and none is too
+  // long to look at. A line of the form the merge writes is read and ended
+  // in one pass; any other is ended by FindLineEnd.
   const char* const begin = bytes_.data();
   const char* const end = begin + bytes_.size();
   for (const char* at = begin; at != end;) {
@@ -148,10 +138,11 @@ HistoryCheck HistoryChecker::Run() {
       lastLineDate_ = record_.dateText;
       CheckRecord(record_, line);
     } else {
-      lineEnd = begin + LineEndAt(offset);
+      lineEnd = FindLineEnd(at, end);
+      if (lineEnd == nullptr) lineEnd = end;
       CheckLine(LineRef{offset, static_cast<std::size_t>(lineEnd - at), ++result_.lines});
     }
-    at = lineEnd == end ? end : lineEnd + (*lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n' ? 2 : 1);
+    at = lineEnd + LineEndSize(bytes_, static_cast<std::size_t>(lineEnd - begin));
     if (result_.findings.size() >= options_.mostFindings) break;
   }
   if (result_.findings.size() >= options_.mostFindings) {

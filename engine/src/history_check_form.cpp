@@ -40,61 +40,30 @@ static_assert(kKinds.size() == static_cast<std::size_t>(FindingKind::NotListed) 
 
 const KindEntry& EntryOf(FindingKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
-// How many bytes of valid UTF-8 start at `at` (one character), or 0.
-std::size_t Utf8Length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
+// Text as a JSON string: what the printable-text rule escapes is written as
+// JSON escapes (a control character as its code point, a byte that is not
+// UTF-8 as the Latin-1 character of its value), so that the output is UTF-8
+// that no terminal reads a control from.
 void AppendJsonString(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   for (std::size_t at = 0; at < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte >= 0x80) {
-      if (const std::size_t length = Utf8Length(text, at); length != 0) {
-        out.append(text, at, length);
-        at += length;
-        continue;
+    const TextPiece piece = TextPieceAt(text, at);
+    if (piece.kind == TextPiece::Kind::Shown) {
+      if (text[at] == '"' || text[at] == '\\') out += '\\';
+      out.append(text, at, piece.size);
+    } else {
+      switch (piece.codePoint) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+          out += "\\u00";
+          out += kHex[piece.codePoint >> 4];
+          out += kHex[piece.codePoint & 0xF];
       }
     }
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (byte < 0x20 || byte >= 0x7F) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += static_cast<char>(byte);
-        }
-    }
-    ++at;
+    at += piece.size;
   }
   out += '"';
 }

@@ -202,23 +202,10 @@ std::string Excerpt(std::string_view text, std::size_t most) {
   return std::string(text.substr(0, most)) + "...";
 }
 
-std::size_t LineEndSize(std::string_view bytes, std::size_t at) {
-  if (at >= bytes.size()) return 0;
-  if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
-  return bytes[at] == '\n' ? 1 : 0;
-}
-
 std::vector<HistoryLine> SplitHistoryLines(std::string_view bytes) {
   std::vector<HistoryLine> lines;
-  LineReader reader(MemorySource(bytes), 64 * 1024, std::max(kMaxLineLength, bytes.size()));
-  std::string_view text;
-  std::size_t offset = 0;
-  while (reader.Next(text)) {
-    const std::size_t end = offset + text.size();
-    const std::size_t endSize = LineEndSize(bytes, end);
-    lines.push_back({bytes.substr(offset, text.size()), bytes.substr(end, endSize)});
-    offset = end + endSize;
-  }
+  LineSplitter splitter(bytes);
+  for (HistoryLine line; splitter.Next(line);) lines.push_back(line);
   return lines;
 }
 

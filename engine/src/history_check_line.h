@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text_lines.h"
 #include "varnick/day_order.h"
 
 namespace varnick {
@@ -55,15 +56,9 @@ bool ParseHistoryLine(std::string_view line, HistoryRecord& out, std::string& wh
 // A piece of a line for a finding's detail, cut short when long.
 std::string Excerpt(std::string_view text, std::size_t most = 40);
 
-// The size of the line end (CR LF, CR, LF) at `at`, 0 when there is none.
-std::size_t LineEndSize(std::string_view bytes, std::size_t at);
-
 // A line of a data file as it stands: its text and its line end (empty for
 // a last line without one).
-struct HistoryLine {
-  std::string_view text;
-  std::string_view end;
-};
+using HistoryLine = TextLine;
 // The lines of a data file, numbered (from 1, by place) as the checker
 // numbers them.
 std::vector<HistoryLine> SplitHistoryLines(std::string_view bytes);

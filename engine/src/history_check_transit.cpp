@@ -26,11 +26,8 @@ Result<std::vector<DataFileLines>> DataFileLinesOf(LineReader& rows, const std::
     bytes.clear();
     for (const std::string_view piece : pieces) bytes += piece;
     DataFileLines& lines = out.emplace_back(DataFileLines{file.name, {}});
-    for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t end = bytes.find("\r\n", at);  // the merge ends every line so
-      lines.lines.emplace_back(bytes, at, end - at);
-      at = end + 2;
-    }
+    LineSplitter split(bytes);
+    for (TextLine line; split.Next(line);) lines.lines.emplace_back(line.text);
   }
   return out;
 }

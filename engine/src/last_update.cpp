@@ -28,7 +28,8 @@ Result<std::string> LastUpdateItem(std::string_view text, const fs::path& path) 
   const Result<std::size_t> mark = ByteOrderMarkLength(text);
   if (!mark) return Cannot("read", path, mark.error().cause);
   text.remove_prefix(*mark);
-  if (text.find_first_of("\r\n") > kMaxLineLength && text.size() > kMaxLineLength) {
+  TextLine first;
+  if (LineSplitter(text).Next(first) && first.text.size() > kMaxLineLength) {
     return Failure{"the first line of " + path.string() + " is longer than " + std::to_string(kMaxLineLength) +
                    " characters"};
   }

@@ -37,6 +37,12 @@ Status Session::Open(const Locations& where, WhenBusy busy, DataFolder dataFolde
     if (Status made = MakeMissingDataFolder(); !made) return made;
   }
   if (std::error_code error = fs.OpenFolder(places.dataFolder, data)) {
+    // The Dorvane folder is open, so what stands at the data folder's place
+    // is no folder (a file, a FIFO, a link to one): nothing can be merged
+    // into it, checked, repaired or undone there.
+    if (error == std::errc::not_a_directory) {
+      return Cannot("open the data folder", places.dataFolder, "it is not a folder");
+    }
     if (!IsMissing(error)) return Cannot("open the data folder", places.dataFolder, error);
   }
   if (Status own = CheckOwnFiles(); !own) return own;

@@ -32,10 +32,7 @@ bool LineReader::Fill() {
   return got != 0;
 }
 
-namespace {
-
-// The first CR or LF in [from, to), or null: one pass that looks at
-// sixteen bytes at a time where the processor can.
+// One pass that looks at sixteen bytes at a time where the processor can.
 const char* FindLineEnd(const char* from, const char* to) {
 #ifdef __SSE2__
   const __m128i cr = _mm_set1_epi8('\r');
@@ -52,7 +49,16 @@ const char* FindLineEnd(const char* from, const char* to) {
   return nullptr;
 }
 
-}  // namespace
+bool LineSplitter::Next(TextLine& line) {
+  if (at_ >= bytes_.size()) return false;
+  const char* const begin = bytes_.data() + at_;
+  const char* const found = FindLineEnd(begin, bytes_.data() + bytes_.size());
+  const std::size_t end = found ? static_cast<std::size_t>(found - bytes_.data()) : bytes_.size();
+  const std::size_t endSize = LineEndSize(bytes_, end);
+  line = {bytes_.substr(at_, end - at_), bytes_.substr(end, endSize)};
+  at_ = end + endSize;
+  return true;
+}
 
 bool LineReader::Next(std::string_view& line) {
   std::size_t scan = begin_;
@@ -96,12 +102,9 @@ bool LineReader::WithinLimit(std::size_t length) {
 }
 
 bool HasLineLongerThan(std::string_view text, std::size_t limit) {
-  const char* const end = text.data() + text.size();
-  for (const char* begin = text.data(); begin != end;) {
-    const char* lineEnd = FindLineEnd(begin, end);
-    if (static_cast<std::size_t>((lineEnd ? lineEnd : end) - begin) > limit) return true;
-    if (!lineEnd) return false;
-    begin = lineEnd + 1;
+  LineSplitter lines(text);
+  for (TextLine line; lines.Next(line);) {
+    if (line.text.size() > limit) return true;
   }
   return false;
 }

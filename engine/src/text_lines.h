@@ -44,6 +44,40 @@ class LineReader {
   std::error_code error_;
 };
 
+// The first CR or LF in [from, to), or null when there is none. Each line
+// end is found by looking at the bytes of its own line only, so that a
+// whole text is split in time linear in its size, whichever its line ends.
+const char* FindLineEnd(const char* from, const char* to);
+
+// The size of the line end (CR LF, CR, LF) at `at`, 0 when there is none.
+inline std::size_t LineEndSize(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return 0;
+  if (bytes[at] == '\r') return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+  return bytes[at] == '\n' ? 1 : 0;
+}
+
+// A line of text: its characters, and its line end as it stands (CR LF,
+// CR or LF; empty for a last line without one).
+struct TextLine {
+  std::string_view text;
+  std::string_view end;
+};
+
+// Splits text already in memory into lines, as LineReader does a stream.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::string_view bytes) : bytes_(bytes) {}
+
+  // The next line; false after the last.
+  bool Next(TextLine& line);
+  // Where the next line starts.
+  std::size_t offset() const { return at_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
 // Whether some line of `text` (ended as LineReader ends them) is longer
 // than `limit` characters.
 bool HasLineLongerThan(std::string_view text, std::size_t limit);

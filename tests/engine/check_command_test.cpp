@@ -3,12 +3,19 @@
 // exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #ifndef _WIN32
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include "check_command.h"
 #include "faulty_file_system.h"
 #include "command_outcome.h"
 #include "test_files.h"
@@ -231,6 +238,90 @@ TEST_F(CheckCommandTest, AnInterruptedMergeIsRolledBackFirst) {
             "varnick-merge: checked 2 files, 6 lines: 0 errors, 0 warnings\n");
   EXPECT_EQ(ReadFile(Data("ZB.txt")), history);
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)  // the sanitizer reserves more address space than a limit allows
+// Standard error that, once the summary has been said (the histories are
+// checked, the page is about to be built), limits the process's address
+// space to what it uses now and `room` more.
+class LimitAfterSummary : public std::stringbuf {
+ public:
+  explicit LimitAfterSummary(rlim_t room) : room_(room) {}
+
+ protected:
+  int sync() override {
+    if (!limited_ && str().find(": checked ") != std::string::npos) {
+      limited_ = true;
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+      const rlimit limit{used + room_, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    return 0;
+  }
+
+ private:
+  rlim_t room_;
+  bool limited_ = false;
+};
+
+// The check with a report, in a process of its own whose address space is
+// limited, once the histories are checked, to what it uses and `room`
+// more. Ends with the check's exit status, after telling on standard error
+// what it said, and what the report's folder and the Dorvane folder hold.
+[[noreturn]] void CheckWithRoomForThePage(const fs::path& root, const fs::path& report, rlim_t room) {
+  // One heap for every thread (a block the main heap can't give would
+  // come from another's reserve), and large blocks each mapped on their
+  // own and given back when freed: the room is what the page can have.
+  ::mallopt(M_ARENA_MAX, 1);
+  ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+  const auto before = Snapshot(root / "Dorvane");
+  LimitAfterSummary buffer(room);
+  std::ostream err(&buffer);
+  std::ostringstream out;
+  CheckCommandOptions options;
+  options.report = report.string();
+  const int status = RunCheckCommand(EngineContext{Locations{root}}, options, out, err, "varnick-merge: ");
+  const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_AS, &none);
+  const bool whole = fs::exists(report) && ReadFile(report).ends_with("</html>\n");
+  const auto files = std::distance(fs::directory_iterator(report.parent_path()), fs::directory_iterator());
+  std::fprintf(stderr, "%s[report %s, %d file(s) beside it, Dorvane %s]\n", buffer.str().c_str(),
+               whole ? "written" : "not written", static_cast<int>(files),
+               Snapshot(root / "Dorvane") == before ? "unchanged" : "changed");
+  std::_Exit(status);
+}
+
+// Building the report page short of memory is a failure with its cause,
+// never an abort, and leaves no page behind; with room, the page is written.
+TEST_F(CheckCommandTest, AReportPageThatNeedsMoreMemoryThanThereIsFailsCleanly) {
+  // A process of its own, started afresh: no heap left by the tests before.
+  const std::string style = ::testing::FLAGS_gtest_death_test_style;
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  std::string history;  // 335,664 days before the last merged one, the first with a zero close: a page of some MiB
+  for (int year = 1001; year < 2000; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 28; ++day) {
+        char line[48];
+        std::snprintf(line, sizeof line, "%02d/%02d/%04d,1,2,0.5,%s,1,1\r\n", month, day, year,
+                      history.empty() ? "0" : "1.5");
+        history += line;
+      }
+    }
+  }
+  WriteFile(Data("ZB.txt"), history);
+  const fs::path report = temp_.path() / "out" / "report.html";
+  fs::create_directories(report.parent_path());
+  const std::string summary = "varnick-merge: checked 2 files, 335,665 lines: 1 error, 0 warnings\n";
+  EXPECT_EXIT(CheckWithRoomForThePage(temp_.path(), report, rlim_t{1} << 30), ::testing::ExitedWithCode(4),
+              "^" + summary + "\\[report written, 1 file\\(s\\) beside it, Dorvane unchanged\\]\n$");
+  EXPECT_EXIT(CheckWithRoomForThePage(temp_.path(), report, rlim_t{1} << 20), ::testing::ExitedWithCode(74),
+              "^" + summary +
+                  "varnick-merge: cannot write [^\n]*/out/report\\.html: there is not enough memory to build the "
+                  "report page\n\\[report not written, 0 file\\(s\\) beside it, Dorvane unchanged\\]\n$");
+  ::testing::FLAGS_gtest_death_test_style = style;
+}
+#endif
 
 }  // namespace
 }  // namespace varnick

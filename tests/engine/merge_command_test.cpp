@@ -14,6 +14,7 @@
 
 #include "test_files.h"
 #include "transit_rows.h"
+#include "varnick/engine.h"
 
 namespace varnick {
 namespace {
@@ -93,7 +94,9 @@ TEST_F(MergeCommandTest, MergesAndPrintsTheOutcome) {
 // escaped, so that no escape sequence reaches the terminal and no line break
 // forges an outcome line.
 TEST_F(MergeCommandTest, ControlBytesInNamesAreShownEscaped) {
-  WriteFile(Dorvane() / "DVSYMBOL.TXT", "ZB\r\n\"\x1b[31mQ\x07\nUpdate completed\"\r\n");
+  // C0 controls, and C1 ones in UTF-8 (a CSI, a NEL) after them.
+  WriteFile(Dorvane() / "DVSYMBOL.TXT",
+            "ZB\r\n\"\x1b[31mQ\x07\nUpdate completed\xc2\x9b" "31m\xc2\x85Undo completed\"\r\n");
   fs::create_directories(Dorvane() / "Datafile");
   WriteFile(temp_.path() / "08202000.txt", Row());
 
@@ -102,7 +105,7 @@ TEST_F(MergeCommandTest, ControlBytesInNamesAreShownEscaped) {
   EXPECT_EQ(done.out, "Update completed\n");
   EXPECT_EQ(done.err,
             "varnick-merge: 08202000.txt: 1 of 2 symbols merged, 1 line; no rows for \\x1b[31mQ\\x07\\x0aUpdate "
-            "completed\n");
+            "completed\\xc2\\x9b" "31m\\xc2\\x85Undo completed\n");
 
 #ifndef _WIN32  // no Windows file name holds a control character
   const Outcome missing = Merge({"q\x1b]0;x\x07/08212000.txt"});
@@ -462,6 +465,64 @@ TEST_F(MergeCommandTest, AMergeMakesAMissingDataFolder) {
     }
   }
   EXPECT_FALSE(fs::exists(temp_.path() / "elsewhere"));
+}
+
+// Something that is no folder where the data folder belongs (a file, a
+// FIFO, a link to a file) is said to be so by every command, and by the
+// window's start, which change nothing; a FIFO is never waited on.
+TEST_F(MergeCommandTest, AnythingButAFolderAtTheDataFolderIsNotAFolder) {
+  MakeHistory();
+  WriteFile(temp_.path() / "quotes" / "08212000.txt", Row());
+  ASSERT_EQ(Merge({"08202000.txt"}).status, 0);  // so that there is a merge to undo
+  const fs::path folder = Dorvane() / "Datafile";
+  fs::rename(folder, temp_.path() / "Datafile.kept");
+  const std::string cause = "cannot open the data folder " + folder.string() + ": it is not a folder";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } planted[] = {
+      {"a file", [&] { WriteFile(folder, "history\r\n"); }},
+#ifndef _WIN32
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(folder.c_str(), 0600), 0); }},
+      {"a link to a file", [&] { fs::create_symlink(temp_.path() / "quotes" / "08212000.txt", folder); }},
+#endif
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+  } commands[] = {
+      {"merge", {"08212000.txt"}, 2, "Update file not found!\n"},
+      {"catch-up", {"--catch-up", "quotes"}, 2, "Update file not found!\n"},
+      {"check", {"--check"}, 2, ""},
+      {"repair", {"--repair"}, 2, ""},
+      {"undo", {"--undo"}, 2, "Undo failed\n"},
+  };
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    p.plant();
+    const auto before = Snapshot(Dorvane());
+    for (const auto& c : commands) {
+      SCOPED_TRACE(c.name);
+      const Outcome result = Merge(c.arguments);
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
+      EXPECT_EQ(Snapshot(Dorvane()), before);
+    }
+    // The window's start: the folder set made where missing, then what was
+    // cut off finished.
+    const EngineContext context{Locations{temp_.path()}};
+    const Status provisioned = ProvisionDorvaneFolder(context, "help", "about");
+    ASSERT_FALSE(provisioned);
+    EXPECT_EQ(provisioned.error().cause, "cannot create " + folder.string() + ": it is not a folder");
+    const Result<std::string> recovered = RecoverInterruptedRun(context);
+    ASSERT_FALSE(recovered);
+    EXPECT_EQ(recovered.error().cause, cause);
+    EXPECT_EQ(Snapshot(Dorvane()), before);
+    fs::remove(folder);
+  }
 }
 
 // Output that can't be written ends with 74 and its cause; the merge done

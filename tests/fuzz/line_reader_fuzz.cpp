@@ -1,5 +1,6 @@
 // Lines read in chunks of any size are the lines of the whole text: split
-// at CR LF, CR, LF or the end.
+// at CR LF, CR, LF or the end. The splitter of text in memory gives the same
+// lines, and their ends as they stand: put back together, they are the text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,5 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view line;
   while (reader.Next(line)) lines.emplace_back(line);
   if (reader.error() || lines != SplitLines(text)) std::abort();
+  varnick::LineSplitter splitter(text);
+  std::vector<std::string> split;
+  std::string joined;
+  for (varnick::TextLine piece; splitter.Next(piece);) {
+    split.emplace_back(piece.text);
+    joined += piece.text;
+    joined += piece.end;
+  }
+  if (split != lines || joined != text) std::abort();
   return 0;
 }

@@ -219,6 +219,24 @@ class MainWindowTest : public QObject {
     QVERIFY(Progressupdate()->toolTip().contains("lastupd.jnl"));
   }
 
+  // A file where the data folder belongs: the start and Update say that it
+  // is not a folder, and leave it as it is.
+  void aDataFolderThatIsAFileIsNotAFolder() {
+    QDir(home_->path()).mkpath("Dorvane");
+    WriteBytes(Home("Dorvane/Datafile"), "history\r\n");
+    WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n");
+    WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
+    Open();
+    QCOMPARE(Progressupdate()->text(), QString("Lastupd.txt not found!"));
+    QVERIFY2(Progressupdate()->toolTip().endsWith("Datafile: it is not a folder"), qPrintable(Progressupdate()->toolTip()));
+    Updatefilenm()->setText(Home("quotes/08202000.txt"));
+    Button("Update")->click();
+    QCOMPARE(Progressupdate()->text(), QString("Update file not found!"));
+    QVERIFY2(Progressupdate()->toolTip().endsWith("Datafile: it is not a folder"), qPrintable(Progressupdate()->toolTip()));
+    QCOMPARE(ReadBytes(Home("Dorvane/Datafile")), QByteArray("history\r\n"));
+    QVERIFY(!QFile::exists(Home("Dorvane/lastupd.txt")));
+  }
+
   void everyKeystrokeRecomputesTheDateStamp() {
     Open();
     Updatefilenm()->clear();
@@ -405,9 +423,11 @@ class MainWindowTest : public QObject {
   // escaped.
   void namesFromFilesAreShownAsWritten() {
     QDir(home_->path()).mkpath("Dorvane/Datafile");
-    WriteBytes(Home("Dorvane/lastupd.txt"), "\"\x1b[31m0820\x07\n2000.txt\"\r\n");
+    // C0 controls, and C1 ones in UTF-8 (a NEL, a CSI).
+    WriteBytes(Home("Dorvane/lastupd.txt"), "\"\x1b[31m0820\x07\n2000\xc2\x85\xc2\x9b.txt\"\r\n");
     Open();
-    QCOMPARE(Progressupdate()->text(), QString("Last update file - \\x1b[31m0820\\x07\\x0a2000.txt"));
+    QCOMPARE(Progressupdate()->text(),
+             QString("Last update file - \\x1b[31m0820\\x07\\x0a2000\\xc2\\x85\\xc2\\x9b.txt"));
 
     WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n\"<b>Q\x1b</b>\"\r\n");
     WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
