@@ -80,10 +80,21 @@ const Advice& AdviceFor(FindingKind kind) {
 }
 
 // varnick-merge with the options that name this folder, and what follows.
+// Put together by appending: GCC's -Wrestrict misreads a literal added to
+// a string in an optimised build.
 std::string CommandLine(const ReportCommands& commands, std::string_view options) {
-  std::string line = "varnick-merge --root " + ShellWord(commands.root) + " " + std::string(options);
-  if (!commands.transitFolder.empty()) line += " --transit " + ShellWord(commands.transitFolder);
-  for (const std::string& symbol : commands.symbols) line += " " + ShellWord(symbol);
+  std::string line = "varnick-merge --root ";
+  line += ShellWord(commands.root);
+  line += ' ';
+  line += options;
+  if (!commands.transitFolder.empty()) {
+    line += " --transit ";
+    line += ShellWord(commands.transitFolder);
+  }
+  for (const std::string& symbol : commands.symbols) {
+    line += ' ';
+    line += ShellWord(symbol);
+  }
   return line;
 }
 
@@ -98,18 +109,31 @@ void AppendWhatToDo(std::string& page, std::span<const Finding> findings, const 
   for (const auto& [kind, count] : counts) {
     const Advice& advice = AdviceFor(kind);
     anyRepaired = anyRepaired || advice.repaired;
-    page += "<dt class=\"" + std::string(SeverityName(SeverityOf(kind))) + "\"><code>" + std::string(KindName(kind)) +
-            "</code> (" + std::to_string(count) + ")</dt>\n<dd>" + std::string(advice.meaning) + " ";
-    page += advice.repaired ? "<strong>--repair mends it.</strong>"
-                            : "Not mended by --repair: " + std::string(advice.otherwise);
+    page += "<dt class=\"";
+    page += SeverityName(SeverityOf(kind));
+    page += "\"><code>";
+    page += KindName(kind);
+    page += "</code> (";
+    page += std::to_string(count);
+    page += ")</dt>\n<dd>";
+    page += advice.meaning;
+    page += ' ';
+    if (advice.repaired) {
+      page += "<strong>--repair mends it.</strong>";
+    } else {
+      page += "Not mended by --repair: ";
+      page += advice.otherwise;
+    }
     page += "</dd>\n";
   }
   page += "</dl>\n";
   if (anyRepaired && !commands.root.empty()) {
     page += "<p>First see what the repair would change, then make the changes (all of them or none; "
-            "<code>varnick-merge --undo</code> takes them back):</p>\n<pre class=\"command\">" +
-            HtmlText(CommandLine(commands, "--repair --dry-run")) + "</pre>\n<pre class=\"command\">" +
-            HtmlText(CommandLine(commands, "--repair")) + "</pre>\n";
+            "<code>varnick-merge --undo</code> takes them back):</p>\n<pre class=\"command\">";
+    page += HtmlText(CommandLine(commands, "--repair --dry-run"));
+    page += "</pre>\n<pre class=\"command\">";
+    page += HtmlText(CommandLine(commands, "--repair"));
+    page += "</pre>\n";
   }
   page += "</section>\n";
 }
