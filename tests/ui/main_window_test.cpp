@@ -426,8 +426,15 @@ class MainWindowTest : public QObject {
     // C0 controls, and C1 ones in UTF-8 (a NEL, a CSI).
     WriteBytes(Home("Dorvane/lastupd.txt"), "\"\x1b[31m0820\x07\n2000\xc2\x85\xc2\x9b.txt\"\r\n");
     Open();
+#ifdef _WIN32
+    // There the names are in the system's code page (1252), in which these
+    // four bytes are printable: Â…Â›.
+    const QString c1 = QString::fromUtf8("\xc3\x82\xe2\x80\xa6\xc3\x82\xe2\x80\xba");
+#else
+    const QString c1 = QStringLiteral("\\xc2\\x85\\xc2\\x9b");
+#endif
     QCOMPARE(Progressupdate()->text(),
-             QString("Last update file - \\x1b[31m0820\\x07\\x0a2000\\xc2\\x85\\xc2\\x9b.txt"));
+             QStringLiteral("Last update file - \\x1b[31m0820\\x07\\x0a2000") + c1 + QStringLiteral(".txt"));
 
     WriteBytes(Home("Dorvane/DVSYMBOL.TXT"), "ZB\r\n\"<b>Q\x1b</b>\"\r\n");
     WriteBytes(Home("quotes/08202000.txt"), Row("ZB", "105-16") + "\r\n");
