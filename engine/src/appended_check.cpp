@@ -51,19 +51,14 @@ bool NewRecordIsPlain(const TransitValues& values) {
 
 bool EndsWithEarlierDay(std::string_view tail, bool tailIsWholeFile, const TransitDate& day) {
   if (tail.empty()) return tailIsWholeFile;
-  std::string_view text = tail;
-  if (text.back() == '\n') text.remove_suffix(1);  // the last line's end: LF, CR LF or CR
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  const std::size_t before = text.find_last_of("\r\n");
-  if (before == std::string_view::npos && !tailIsWholeFile) return false;  // perhaps cut
-  const std::string_view line = before == std::string_view::npos ? text : text.substr(before + 1);
+  LineSplitter lines(tail);
+  TextLine last;
+  std::size_t count = 0;
+  for (TextLine line; lines.Next(line); ++count) last = line;
+  if (count == 1 && !tailIsWholeFile) return false;  // the tail's first line may be cut
   HistoryRecord record;
-  const char* const end = line.data() + line.size();
-  if (ReadPlainLine(line.data(), end, record) != end) {
-    std::string why;
-    if (!ParseHistoryLine(line, record, why)) return false;
-  }
-  return record.date < day;
+  std::string why;
+  return ParseHistoryLine(last.text, record, why) && record.date < day;
 }
 
 std::uint64_t AppendedCheckTailSize(std::uint64_t sizeBefore, std::uint64_t appended) {

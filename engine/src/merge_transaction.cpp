@@ -154,7 +154,7 @@ Status MergeTransaction::LookAtByName(Target& target) {
 // line; only when that can't tell alone are as many lines read as the new
 // ones could repeat.
 Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
-  std::uint64_t size = std::min<std::uint64_t>(target.sizeBefore, checkAppended_ ? kLastLineRoom : 1);
+  const std::uint64_t size = std::min<std::uint64_t>(target.sizeBefore, checkAppended_ ? kLastLineRoom : 1);
   if (std::error_code error = ReadTail(fs_, file, target.sizeBefore, size, tail_)) {
     return Cannot("read", PathOf(target), error);
   }
@@ -173,7 +173,6 @@ Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
     }
     if (before.size() != more - size) return {};
     tail_.insert(0, before);
-    size = more;
   }
   CheckAppended(target, tail_);
   return {};
