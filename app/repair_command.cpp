@@ -33,7 +33,7 @@ int RunRepairCommand(const EngineContext& context, const RepairCommandOptions& o
     case RepairOutcome::Done: break;
     case RepairOutcome::SymbolFileNotFound: say(result.cause); return 1;
     case RepairOutcome::SymbolNotListed: say(result.cause); return kExitUsage;
-    case RepairOutcome::Failed: say(result.cause + "; nothing was changed"); return 2;
+    case RepairOutcome::Failed: say(result.leftChanged ? result.cause : result.cause + "; nothing was changed"); return 2;
   }
   for (const RepairChange& change : result.changes) out << RepairChangeText(change) << '\n';
   for (const Finding& finding : result.left) out << FindingText(finding) << '\n';

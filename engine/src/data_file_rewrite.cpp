@@ -5,15 +5,7 @@
 namespace varnick {
 
 // Cut first, then opened: no handle is open on the file while it is cut.
-std::error_code RewriteDataFileIn(FileSystem& fs, FileHandle data, std::string_view name, std::string_view bytes,
-                                  std::optional<std::uint64_t> sizeNow) {
-  if (sizeNow) {
-    FileInfo info;
-    if (std::error_code error = fs.StatIn(data, name, info)) return error;
-    if (!info.exists) return std::make_error_code(std::errc::no_such_file_or_directory);
-    if (!info.regular) return make_error_code(FileError::NotRegular);
-    if (info.size != *sizeNow) return make_error_code(FileError::ChangedMeanwhile);
-  }
+std::error_code RewriteDataFileIn(FileSystem& fs, FileHandle data, std::string_view name, std::string_view bytes) {
   if (std::error_code error = fs.TruncateIn(data, name, 0)) return error;
   OpenFile file(fs);
   std::uint64_t size = 0;

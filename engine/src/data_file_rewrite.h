@@ -3,8 +3,6 @@
 // followed, as the merge's appends follow it), only its content changes.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -13,10 +11,7 @@
 namespace varnick {
 
 // Makes the existing data file `name` of the open data folder hold `bytes`:
-// opened for appending, cut to nothing, written, closed; not flushed. With
-// `sizeNow`, it must still be that long (FileError::ChangedMeanwhile), or
-// nothing is changed.
-std::error_code RewriteDataFileIn(FileSystem& fs, FileHandle data, std::string_view name, std::string_view bytes,
-                                  std::optional<std::uint64_t> sizeNow = std::nullopt);
+// cut to nothing, opened for appending, written, closed; not flushed.
+std::error_code RewriteDataFileIn(FileSystem& fs, FileHandle data, std::string_view name, std::string_view bytes);
 
 }  // namespace varnick

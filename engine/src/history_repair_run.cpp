@@ -50,7 +50,9 @@ RepairResult HistoryRepairRun::Run() {
   if (RepairResult checked = Check(); checked.outcome != RepairOutcome::Done) return checked;
   if (!options_.dryRun) {
     if (Status rewritten = RewriteDataFiles(session_, rewrites_); !rewritten) {
-      return Failed(RepairOutcome::Failed, rewritten.error().cause);
+      RepairResult failed = Failed(RepairOutcome::Failed, rewritten.error().cause);
+      failed.leftChanged = rewritten.error().leftChanged;
+      return failed;
     }
   }
   return std::move(result_);

@@ -9,7 +9,7 @@
 #include "case_blind_matcher.h"
 #include "checksum.h"
 #include "last_update.h"
-#include "recovery.h"
+#include "transaction.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -21,31 +21,14 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 }  // namespace
 
-// Written in place and flushed with its folder's entries, before any
-// append: a journal cut short here means no file was touched yet.
-Status WriteJournal(Session& session, const Journal& journal) {
-  FileSystem& fs = session.fs;
-  const std::string name = NameOf(session.places.journal);
-  bool created = false;
-  std::error_code error = PutBytes(
-      fs, [&](FileHandle& out) { return fs.OpenNewIn(session.dorvane, name, out); }, EncodeJournal(journal), false,
-      &created);
-  if (!error) {
-    const FileHandle folder[] = {session.dorvane};
-    error = fs.SyncFolders(folder);
-  }
-  if (error) {
-    if (created) fs.RemoveIn(session.dorvane, name);
-    return Cannot("write the merge journal", session.places.journal, error);
-  }
-  return {};
-}
-
 MergeTransaction::MergeTransaction(Session& session, const MergePlan& plan, std::string transit,
                                    std::string_view dateStamp, bool checkAppended)
-    : session_(session), fs_(session.fs), plan_(plan), dateStamp_(dateStamp), checkAppended_(checkAppended) {
-  journal_.transit = std::move(transit);
-}
+    : session_(session),
+      fs_(session.fs),
+      plan_(plan),
+      transit_(std::move(transit)),
+      dateStamp_(dateStamp),
+      checkAppended_(checkAppended) {}
 
 fs::path MergeTransaction::PathOf(const Target& target) const {
   return session_.places.dataFolder / PathFromText(target.name);
@@ -204,16 +187,18 @@ void MergeTransaction::NewLines(const Target& target, std::vector<std::string_vi
 // since it still changes the last-update file and is the last merge.
 Status MergeTransaction::Begin() {
   const fs::path& lastUpdate = session_.places.lastUpdate;
-  journal_.lastUpdate = JournalEntry(lastUpdate.filename());
+  Journal journal;
+  journal.transit = transit_;
+  journal.lastUpdate = JournalEntry(lastUpdate.filename());
   std::string before;
   if (std::error_code error = ReadWholeFileIn(fs_, session_.dorvane, NameOf(lastUpdate), Links::Refuse, before,
                                               kMostLastUpdateBytes)) {
     if (error != std::errc::no_such_file_or_directory) return Cannot("read", lastUpdate, error);
   } else {
-    journal_.lastUpdateBefore = std::move(before);
+    journal.lastUpdateBefore = std::move(before);
   }
-  journal_.lastUpdateAfter = LastUpdateLine(dateStamp_);
-  journal_.files.reserve(targets_.size());
+  journal.lastUpdateAfter = LastUpdateLine(dateStamp_);
+  journal.files.reserve(targets_.size());
   const std::string dataFolder = JournalEntry(session_.places.dataFolder.filename()) + '/';
   std::vector<std::string_view> pieces;
   for (const Target& target : targets_) {
@@ -224,25 +209,27 @@ Status MergeTransaction::Begin() {
       added += piece.size();
       gained.Add(piece);
     }
-    journal_.files.push_back({dataFolder + JournalEntryOfName(target.name), !target.existed, target.sizeBefore,
+    journal.files.push_back({dataFolder + JournalEntryOfName(target.name), !target.existed, target.sizeBefore,
                               target.sizeBefore + added, gained.Value()});
   }
-  if (Status written = WriteJournal(session_, journal_); !written) return written;
-  begun_ = true;
-  return {};
+  transaction_.emplace(session_, std::move(journal));
+  return transaction_->Begin();
 }
 
 Status MergeTransaction::Append(const Progress& progress) {
   std::vector<std::string_view> pieces;  // one data file's new bytes, written at once
-  for (Target& target : targets_) {
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    Target& target = targets_[i];
     if (progress) progress(PathOf(target).string());
-    if (std::error_code error = Write(target, pieces)) return RollBack(Cannot("write", PathOf(target), error).cause);
+    if (std::error_code error = Write(i, pieces)) return RollBack(Cannot("write", PathOf(target), error).cause);
+    transaction_->Applied(i);
   }
   return {};
 }
 
 // Writes one data file and closes it: the first error is the one reported.
-std::error_code MergeTransaction::Write(Target& target, std::vector<std::string_view>& pieces) {
+std::error_code MergeTransaction::Write(std::size_t index, std::vector<std::string_view>& pieces) {
+  Target& target = targets_[index];
   NewLines(target, pieces);
   std::error_code error;
   if (target.file.handle == kNoFile) {
@@ -254,6 +241,7 @@ std::error_code MergeTransaction::Write(Target& target, std::vector<std::string_
     // The journal says how long it was: it must not have changed since.
     if (!error && target.existed && size != target.sizeBefore) error = make_error_code(FileError::ChangedMeanwhile);
   }
+  if (!error) transaction_->Applying(index);
   if (!error) error = fs_.WritePieces(target.file.handle, pieces);
   if (target.file.handle != kNoFile) {
     const std::error_code closed = target.file.Close();
@@ -266,29 +254,16 @@ std::error_code MergeTransaction::Write(Target& target, std::vector<std::string_
 // bytes); the data files and it must be on disk before the journal becomes
 // the undo record, in one step that replaces the record of the merge before.
 Status MergeTransaction::Commit() {
-  const bool exists = journal_.lastUpdateBefore.has_value();
+  const bool exists = transaction_->journal().lastUpdateBefore.has_value();
+  transaction_->ApplyingLastUpdate();
   if (Status written = WriteLastUpdate(session_, dateStamp_, exists); !written) return RollBack(written.error().cause);
   const FileHandle folders[] = {session_.data, session_.dorvane};
-  const std::span<const FileHandle> written = targets_.empty() ? std::span(folders).last(1) : std::span(folders);
-  if (std::error_code error = fs_.SyncFolders(written)) {
-    return RollBack("cannot flush the data files to disk: " + error.message());
-  }
-  const Places& places = session_.places;
-  if (std::error_code error = fs_.RenameIn(session_.dorvane, NameOf(places.journal), NameOf(places.undoRecord))) {
-    return RollBack(Cannot("commit the merge journal", places.journal, error).cause);
-  }
-  return {};
+  return transaction_->Commit(targets_.empty() ? std::span(folders).last(1) : std::span(folders));
 }
 
 Failure MergeTransaction::RollBack(std::string cause) {
-  if (Status undone = varnick::RollBack(session_, journal_); !undone) {
-    return {cause + "; " + undone.error().cause + "; the merge will be rolled back when Varnick next starts"};
-  }
-  const fs::path& journal = session_.places.journal;
-  if (std::error_code error = fs_.RemoveIn(session_.dorvane, NameOf(journal))) {
-    return {cause + "; the merge was rolled back, but " + journal.string() + " cannot be removed: " + error.message()};
-  }
-  return {std::move(cause)};
+  if (!transaction_) return {std::move(cause)};
+  return transaction_->TakeBack(std::move(cause));
 }
 
 }  // namespace varnick

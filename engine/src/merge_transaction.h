@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "journal.h"
+#include "transaction.h"
 #include "merge_plan.h"
 #include "open_file.h"
 #include "session.h"
@@ -20,10 +22,6 @@
 #include "varnick/result.h"
 
 namespace varnick {
-
-// Writes the journal new (never through a name already there) and makes it
-// durable with its folder's entries; on failure no journal is left.
-Status WriteJournal(Session& session, const Journal& journal);
 
 class MergeTransaction {
  public:
@@ -50,7 +48,7 @@ class MergeTransaction {
   // with `cause` (and what went wrong on the way back).
   Failure RollBack(std::string cause);
 
-  bool begun() const { return begun_; }
+  bool begun() const { return transaction_ && transaction_->begun(); }
   // With `checkAppended`: what a check of the new lines against each data
   // file's last lines found; read before the appends, so it holds for a
   // merge that commits.
@@ -78,19 +76,19 @@ class MergeTransaction {
   void CheckAppended(const Target& target, std::string_view tail);
   Status MatchNamesOfOtherCase(const std::vector<std::size_t>& missing);
   void NewLines(const Target& target, std::vector<std::string_view>& out) const;
-  std::error_code Write(Target& target, std::vector<std::string_view>& pieces);
+  std::error_code Write(std::size_t index, std::vector<std::string_view>& pieces);
   std::filesystem::path PathOf(const Target& target) const;
 
   Session& session_;
   FileSystem& fs_;
   const MergePlan& plan_;
+  std::string transit_;
   std::string dateStamp_;
   bool checkAppended_ = false;
   std::vector<Target> targets_;
   std::size_t spareHandles_ = 0;  // how many targets may keep their file open
   std::size_t openTargets_ = 0;
-  Journal journal_;
-  bool begun_ = false;
+  std::optional<Transaction> transaction_;  // from Begin on
   std::string tail_;  // of the data file being looked at
   std::vector<std::string_view> pieces_;  // its new lines
   std::vector<Finding> appendedFindings_;

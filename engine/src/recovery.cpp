@@ -9,6 +9,7 @@
 #include "data_file_rewrite.h"
 #include "open_file.h"
 #include "session.h"
+#include "transaction.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -44,16 +45,14 @@ Status CheckFile(Session& session, const Journal::File& file) {
 std::error_code Holds(Session& session, const std::string& name, std::uint64_t size, std::uint64_t checksum,
                       bool& holds) {
   holds = false;
-  OpenFile file(session.fs);
-  if (std::error_code error = session.fs.OpenReadIn(session.data, name, Links::Beneath, file.handle)) return error;
-  std::uint64_t now = 0;
-  if (std::error_code error = file.Size(now); error || now != size) return error;
-  std::string bytes;
-  if (std::error_code error = file.ReadAll(bytes, size)) return error;
-  Checksum sum;
-  sum.Add(bytes);
-  holds = bytes.size() == size && sum.Value() == checksum;
-  return {};
+  FileInfo info;
+  if (std::error_code error = session.fs.StatIn(session.data, name, info)) return error;
+  if (!info.exists || info.size != size) return {};
+  std::uint64_t sum = 0;
+  const std::error_code error = ChecksumOfDataFile(session, name, 0, size, sum);
+  if (error == FileError::ChangedMeanwhile) return {};
+  holds = !error && sum == checksum;
+  return error;
 }
 
 // A file a repair rewrote gets its old content back, written in place
@@ -84,29 +83,6 @@ Status RestoreFile(Session& session, const Journal::File& file) {
   return {};
 }
 
-Status RestoreLastUpdate(Session& session, const Journal& journal) {
-  FileSystem& fs = session.fs;
-  const std::string name = NameOf(session.places.lastUpdate);
-  const fs::path& path = session.places.lastUpdate;
-  std::string now;
-  std::optional<std::string> current;
-  std::error_code error = ReadWholeFileIn(fs, session.dorvane, name, Links::Refuse, now, kMostLastUpdateBytes);
-  if (!error) {
-    current = std::move(now);
-  } else if (error != std::errc::no_such_file_or_directory) {
-    return Cannot("read", path, error);
-  }
-  if (current == journal.lastUpdateBefore) return {};
-  if (!journal.lastUpdateBefore) {
-    error = fs.RemoveIn(session.dorvane, name);
-    return error ? Status(Cannot("restore", path, error)) : Status{};
-  }
-  std::string_view failed;
-  error = ReplaceDurablyIn(fs, session.dorvane, name, Places::kLastUpdateTemporary, *journal.lastUpdateBefore, failed);
-  if (error && failed != name) return Cannot("restore", path, Cannot("write", session.Own(failed), error).cause);
-  if (error) return Cannot("restore", path, error);
-  return {};
-}
 
 // What was found at a journal's place, and done.
 struct Finished {
@@ -152,6 +128,30 @@ Result<Finished> FinishJournal(Session& session, const fs::path& path, JournalKi
 }
 
 }  // namespace
+
+Status RestoreLastUpdate(Session& session, const Journal& journal) {
+  FileSystem& fs = session.fs;
+  const std::string name = NameOf(session.places.lastUpdate);
+  const fs::path& path = session.places.lastUpdate;
+  std::string now;
+  std::optional<std::string> current;
+  std::error_code error = ReadWholeFileIn(fs, session.dorvane, name, Links::Refuse, now, kMostLastUpdateBytes);
+  if (!error) {
+    current = std::move(now);
+  } else if (error != std::errc::no_such_file_or_directory) {
+    return Cannot("read", path, error);
+  }
+  if (current == journal.lastUpdateBefore) return {};
+  if (!journal.lastUpdateBefore) {
+    error = fs.RemoveIn(session.dorvane, name);
+    return error ? Status(Cannot("restore", path, error)) : Status{};
+  }
+  std::string_view failed;
+  error = ReplaceDurablyIn(fs, session.dorvane, name, Places::kLastUpdateTemporary, *journal.lastUpdateBefore, failed);
+  if (error && failed != name) return Cannot("restore", path, Cannot("write", session.Own(failed), error).cause);
+  if (error) return Cannot("restore", path, error);
+  return {};
+}
 
 Status RollBack(Session& session, const Journal& journal) {
   for (const Journal::File& file : journal.files) {

@@ -21,6 +21,10 @@ class Session;
 // It does not remove the journal.
 Status RollBack(Session& session, const Journal& journal);
 
+// Puts the last-update file back as the journal says it was before the
+// merge; left alone when it already is.
+Status RestoreLastUpdate(Session& session, const Journal& journal);
+
 // What a journal left in the session's Dorvane folder describes, rolled
 // back, and the journal removed; the caller holds the merge lock. A journal
 // is a merge that was cut off; an undo journal an undo that was. Sets the

@@ -3,9 +3,9 @@
 #include "checksum.h"
 #include "data_file_rewrite.h"
 #include "journal.h"
-#include "merge_transaction.h"
-#include "recovery.h"
+#include "open_file.h"
 #include "thousands.h"
+#include "transaction.h"
 #include "whole_file.h"
 
 namespace varnick {
@@ -36,35 +36,52 @@ Journal RepairJournal(Session& session, std::span<const DataFileRewrite> rewrite
   return journal;
 }
 
-// Takes back what was rewritten and fails with `cause`.
-Failure RollBack(Session& session, const Journal& journal, std::string cause) {
-  if (Status undone = varnick::RollBack(session, journal); !undone) {
-    return {cause + "; " + undone.error().cause + "; the repair will be rolled back when Varnick next starts"};
-  }
-  const std::filesystem::path& path = session.places.journal;
-  if (std::error_code error = session.fs.RemoveIn(session.dorvane, NameOf(path))) {
-    return {cause + "; the repair was rolled back, but " + path.string() + " cannot be removed: " + error.message()};
-  }
-  return {std::move(cause)};
-}
-
-// The rewrites, flushed, and the journal made the undo record.
-Status WriteAndCommit(Session& session, const Journal& journal, std::span<const DataFileRewrite> rewrites) {
+// Every file can be rewritten and still holds what the repair read: it is
+// opened for writing (a read-only file, a link that leads out, a folder
+// fail here) and its size and bytes are compared. Nothing has changed yet.
+Status Prepare(Session& session, std::span<const DataFileRewrite> rewrites) {
   FileSystem& fs = session.fs;
   for (const DataFileRewrite& rewrite : rewrites) {
-    if (std::error_code error = RewriteDataFileIn(fs, session.data, rewrite.name, rewrite.after, rewrite.before.size())) {
-      return RollBack(session, journal, Cannot("rewrite", session.Data(rewrite.name), error).cause);
+    const std::filesystem::path path = session.Data(rewrite.name);
+    OpenFile file(fs);
+    std::uint64_t size = 0;
+    if (std::error_code error = fs.OpenAppendIn(session.data, rewrite.name, file.handle, size)) {
+      return Cannot("rewrite", path, error);
     }
-  }
-  const FileHandle folder[] = {session.data};
-  if (std::error_code error = fs.SyncFolders(folder)) {
-    return RollBack(session, journal, "cannot flush the data files to disk: " + error.message());
-  }
-  const Places& places = session.places;
-  if (std::error_code error = fs.RenameIn(session.dorvane, NameOf(places.journal), NameOf(places.undoRecord))) {
-    return RollBack(session, journal, Cannot("commit the merge journal", places.journal, error).cause);
+    if (std::error_code error = file.Close()) return Cannot("rewrite", path, error);
+    std::uint64_t sum = 0;
+    std::error_code error = size == rewrite.before.size()
+                                ? ChecksumOfDataFile(session, rewrite.name, 0, size, sum)
+                                : make_error_code(FileError::ChangedMeanwhile);
+    if (!error && sum != ChecksumOf(rewrite.before)) error = make_error_code(FileError::ChangedMeanwhile);
+    if (error) return Cannot("rewrite", path, error);
   }
   return {};
+}
+
+// A file changed by another program since it was prepared is not written.
+std::error_code CheckUnchanged(Session& session, const DataFileRewrite& rewrite) {
+  FileInfo info;
+  if (std::error_code error = session.fs.StatIn(session.data, rewrite.name, info)) return error;
+  if (!info.exists || !info.regular || info.size != rewrite.before.size()) {
+    return make_error_code(FileError::ChangedMeanwhile);
+  }
+  return {};
+}
+
+Status Apply(Session& session, Transaction& transaction, std::span<const DataFileRewrite> rewrites) {
+  for (std::size_t i = 0; i < rewrites.size(); ++i) {
+    const DataFileRewrite& rewrite = rewrites[i];
+    std::error_code error = CheckUnchanged(session, rewrite);
+    if (!error) {
+      transaction.Applying(i);
+      error = RewriteDataFileIn(session.fs, session.data, rewrite.name, rewrite.after);
+    }
+    if (error) return transaction.TakeBack(Cannot("rewrite", session.Data(rewrite.name), error).cause);
+    transaction.Applied(i);
+  }
+  const FileHandle folder[] = {session.data};
+  return transaction.Commit(folder);
 }
 
 }  // namespace
@@ -88,13 +105,15 @@ Status RewriteDataFiles(Session& session, std::span<const DataFileRewrite> rewri
   std::uint64_t kept = 0;
   for (const DataFileRewrite& rewrite : rewrites) kept += rewrite.before.size();
   if (std::optional<Failure> refused = RefuseOverLargeRepair(kept)) return *refused;
-  const Journal journal = RepairJournal(session, rewrites);
+  Journal journal = RepairJournal(session, rewrites);
   // Its lines too must leave it within what a session reads back.
   if (const std::size_t size = EncodeJournal(journal).size(); size > kMostJournalBytes) {
     if (std::optional<Failure> refused = RefuseOverLargeRepair(size)) return *refused;
   }
-  if (Status written = WriteJournal(session, journal); !written) return written;
-  return WriteAndCommit(session, journal, rewrites);
+  if (Status ready = Prepare(session, rewrites); !ready) return ready;
+  Transaction transaction(session, std::move(journal));
+  if (Status begun = transaction.Begin(); !begun) return begun;
+  return Apply(session, transaction, rewrites);
 }
 
 }  // namespace varnick

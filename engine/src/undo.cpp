@@ -7,6 +7,7 @@
 #include "recovery.h"
 #include "open_file.h"
 #include "session.h"
+#include "transaction.h"
 #include "whole_file.h"
 
 namespace fs = std::filesystem;
@@ -19,25 +20,6 @@ UndoResult Refused(UndoOutcome outcome, std::string cause) {
   result.outcome = outcome;
   result.cause = std::move(cause);
   return result;
-}
-
-// The checksum of the bytes from `from` to `to` of a data file.
-std::error_code ChecksumOf(Session& session, const std::string& name, std::uint64_t from, std::uint64_t to,
-                           std::uint64_t& out) {
-  OpenFile file(session.fs);
-  if (std::error_code error = session.fs.OpenReadIn(session.data, name, Links::Beneath, file.handle)) return error;
-  Checksum sum;
-  char buffer[64 * 1024];
-  for (std::uint64_t at = from; at < to;) {
-    std::size_t got = 0;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, to - at));
-    if (std::error_code error = session.fs.ReadAt(file.handle, at, buffer, want, got)) return error;
-    if (got == 0) return std::make_error_code(std::errc::io_error);  // shorter than it was a moment ago
-    sum.Add({buffer, got});
-    at += got;
-  }
-  out = sum.Value();
-  return {};
 }
 
 // The first file that is not exactly as the merge (or the repair) left it,
@@ -62,7 +44,7 @@ std::string FirstChange(Session& session, const Journal& journal) {
     }
     std::uint64_t gained = 0;
     const std::uint64_t from = file.created || file.replaced ? 0 : file.size;
-    if (std::error_code error = ChecksumOf(session, name, from, file.sizeAfter, gained)) {
+    if (std::error_code error = ChecksumOfDataFile(session, name, from, file.sizeAfter, gained)) {
       return Cannot("read", path, error).cause;
     }
     if (gained != *file.gained) {
@@ -82,8 +64,9 @@ std::string FirstChange(Session& session, const Journal& journal) {
 }
 
 // The undo cuts back or rewrites data files in place and removes those the
-// merge created: a data file it may not write to, or a data folder it may
-// not remove a file from, is found before anything changes, not halfway.
+// merge created: a data file it can't open for writing (read-only, on a
+// disk mounted read-only), or a data folder it may not remove a file from,
+// is found before anything changes, not halfway.
 Status CheckWritable(Session& session, const Journal& journal) {
   if (session.data == kNoFile) return {};
   const std::error_code denied = std::make_error_code(std::errc::permission_denied);
@@ -94,9 +77,11 @@ Status CheckWritable(Session& session, const Journal& journal) {
       if (!created) created = &file;
       continue;
     }
-    FileInfo info;
-    if (std::error_code error = session.fs.StatIn(session.data, name, info)) return Cannot("open", session.Data(name), error);
-    if (!info.writable) return Cannot("open", session.Data(name), denied);
+    OpenFile opened(session.fs);
+    std::uint64_t size = 0;
+    std::error_code error = session.fs.OpenAppendIn(session.data, name, opened.handle, size);
+    if (!error) error = opened.Close();
+    if (error) return Cannot("open", session.Data(name), error);
   }
 #ifndef _WIN32  // there a folder's read-only attribute keeps nothing from being removed (Explorer sets it)
   if (created) {

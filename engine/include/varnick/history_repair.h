@@ -69,6 +69,9 @@ enum class RepairOutcome {
 struct RepairResult {
   RepairOutcome outcome = RepairOutcome::Done;
   std::string cause;
+  // A failed repair left part of its change in place, as the cause says
+  // (a file another program changed meanwhile); otherwise nothing changed.
+  bool leftChanged = false;
   std::string notice;                 // as UpdateResult::notice
   std::vector<std::string> remarks;   // transit days left out, and why
   std::vector<RepairChange> changes;  // made, or for a dry run those it would make

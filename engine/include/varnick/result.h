@@ -21,6 +21,9 @@ namespace varnick {
 // /home/u/Dorvane/DVSYMBOL.TXT: No such file or directory".
 struct Failure {
   std::string cause;
+  // Part of a change was left in place (another program changed a file
+  // meanwhile, say); the cause says what.
+  bool leftChanged = false;
 };
 
 template <class T, class E = Failure>
