@@ -173,9 +173,6 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
     return Hit(Op::List, folder) ? error_ : real_.List(folder, names);
   }
-  std::error_code Remove(const std::filesystem::path& path) override {
-    return Hit(Op::Remove, path) ? error_ : real_.Remove(path);
-  }
   std::size_t SpareHandles() override { return spareHandles_ ? *spareHandles_ : real_.SpareHandles(); }
   // Pretends the system allows only so many files open at once.
   void LimitSpareHandles(std::size_t spare) { spareHandles_ = spare; }

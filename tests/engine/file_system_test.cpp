@@ -246,7 +246,10 @@ TEST_F(FileSystemTest, SyncFoldersAfterAppends) {
   ASSERT_FALSE(Append(temp_.path() / "ZB.txt", "a\r\n"));
   ASSERT_FALSE(Append(temp_.path() / "CL.txt", "b\r\n"));
   ASSERT_FALSE(Append(temp_.path() / "Sub" / "lastupd.txt", "c\r\n"));
-  ASSERT_FALSE(real_.Remove(temp_.path() / "CL.txt"));  // a file undone before the flush
+  {
+    const InFolder cl(real_, temp_.path() / "CL.txt");
+    ASSERT_FALSE(real_.RemoveIn(cl.folder, cl.name));  // a file undone before the flush
+  }
   const InFolder top(real_, temp_.path() / "x");
   const InFolder sub(real_, temp_.path() / "Sub" / "x");
   const FileHandle folders[] = {top.folder, sub.folder};

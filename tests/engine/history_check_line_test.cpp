@@ -8,7 +8,7 @@
 #include <string>
 
 #include "convert_record.h"
-#include "varnick/day_order.h"
+#include "varnick/transit_date.h"
 
 namespace varnick {
 namespace {

@@ -187,7 +187,6 @@ class ReadOnlyFileSystem final : public FileSystemWrapper {
     return error;
   }
   std::error_code TruncateIn(FileHandle, std::string_view, std::uint64_t) override { return Refused(); }
-  std::error_code Remove(const fs::path&) override { return Refused(); }
   std::error_code RemoveIn(FileHandle, std::string_view) override { return Refused(); }
   std::error_code RenameIn(FileHandle, std::string_view, std::string_view) override { return Refused(); }
 

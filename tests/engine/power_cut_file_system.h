@@ -12,7 +12,7 @@
 // system, fsync one file's content or one folder's entries; the calls are
 // recorded, not done. Elsewhere the file system seam is taken at its word:
 // Sync(file) flushes the file's content; SyncFolders(folders) the files in
-// those folders and their entries; Remove, RemoveIn and RenameIn their
+// those folders and their entries; RemoveIn and RenameIn their
 // folder's entries (all of them: a file created there earlier gets its name
 // on disk too, with the content last flushed); and no flush reaches the
 // disk.
@@ -159,15 +159,6 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     folderOf_.erase(file);
     labels_.erase(file);
     return target().Close(file);
-  }
-  std::error_code Remove(const std::filesystem::path& path) override {
-    Enter("Remove " + Shown(path));
-    const std::error_code error = target().Remove(path);
-    if (const std::optional<std::string> name = InTree(path); !error && name) {
-      live_.erase(*name);
-      if (!kFlushesWatched) FlushEntries(FolderPart(*name));
-    }
-    return Witnessed(error);
   }
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
     Enter("Stat " + Shown(path));

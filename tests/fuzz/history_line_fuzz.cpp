@@ -12,7 +12,7 @@
 
 #include "convert_record.h"
 #include "history_check_line.h"
-#include "varnick/day_order.h"
+#include "varnick/transit_date.h"
 
 namespace {
 

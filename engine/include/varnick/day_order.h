@@ -1,6 +1,6 @@
-// The order of merged days: the day a transit file's name carries, how a
-// file stands to the one merged last, and which files of a folder are still
-// to be merged. Plain C++20, no Qt.
+// The order of merged days: how a transit file stands to the one merged
+// last, and which files of a folder are still to be merged. Plain C++20, no
+// Qt.
 #pragma once
 
 #include <compare>
@@ -15,23 +15,9 @@
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
 #include "varnick/result.h"
+#include "varnick/transit_date.h"
 
 namespace varnick {
-
-struct TransitDate {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  friend auto operator<=>(const TransitDate&, const TransitDate&) = default;
-};
-
-// The day a date stamp (mmddyyyy) names; nullopt unless it is eight digits
-// of a real calendar day.
-std::optional<TransitDate> DateOfStamp(std::string_view stamp);
-
-// The day of a file name of the form mmddyyyy.txt (".txt" in any case);
-// nullopt for any other name.
-std::optional<TransitDate> DateOfTransitName(std::string_view fileName);
 
 // Transit file paths ordered oldest first by the date stamps of their names;
 // paths of the same day keep their given order. Fails, naming the path,

@@ -66,8 +66,6 @@ class FileSystem {
   // Makes the file's content durable.
   virtual std::error_code Sync(FileHandle file) = 0;
   virtual std::error_code Close(FileHandle file) = 0;
-  // Removes the file; the removal is durable when it returns.
-  virtual std::error_code Remove(const std::filesystem::path& path) = 0;
   virtual std::error_code Stat(const std::filesystem::path& path, FileInfo& out) = 0;
   virtual std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) = 0;
 
@@ -138,6 +136,12 @@ class FileSystem {
 
 // The operating system's file operations.
 FileSystem& RealFileSystem();
+
+// A path from 8-bit text in the system code page: on Windows the ANSI code
+// page, elsewhere the bytes as they are.
+std::filesystem::path PathFromText(std::string_view text);
+// And back: a path's name as 8-bit text in the system code page.
+std::string TextOfPath(const std::filesystem::path& path);
 
 // A merge keeps existing data files open from the moment it looks at them
 // until it has written them, so it may hold thousands at once: a program

@@ -29,7 +29,6 @@ class FileSystemWrapper : public FileSystem {
   }
   std::error_code Sync(FileHandle file) override { return target_.Sync(file); }
   std::error_code Close(FileHandle file) override { return target_.Close(file); }
-  std::error_code Remove(const std::filesystem::path& path) override { return target_.Remove(path); }
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override { return target_.Stat(path, out); }
   std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
     return target_.List(folder, names);

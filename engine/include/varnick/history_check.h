@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "varnick/day_order.h"
+#include "varnick/transit_date.h"
 #include "varnick/engine.h"
 #include "varnick/finding.h"
 #include "varnick/result.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "varnick/day_order.h"
+#include "varnick/transit_date.h"
 
 namespace varnick {
 

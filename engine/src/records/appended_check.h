@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "convert_record.h"
-#include "varnick/day_order.h"
+#include "varnick/transit_date.h"
 #include "varnick/file_system.h"
 #include "varnick/history_check.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "text_lines.h"
-#include "varnick/day_order.h"
+#include "varnick/transit_date.h"
 
 namespace varnick {
 

@@ -13,14 +13,6 @@ std::error_code ReadOpened(OpenFile& file, std::string& out, std::uint64_t limit
 
 }  // namespace
 
-std::error_code ReadWholeFile(FileSystem& fs, const std::filesystem::path& path, std::string& out,
-                              std::uint64_t limit) {
-  out.clear();
-  OpenFile file(fs);
-  if (std::error_code error = fs.OpenRead(path, file.handle)) return error;
-  return ReadOpened(file, out, limit);
-}
-
 std::error_code ReadWholeFileIn(FileSystem& fs, FileHandle folder, std::string_view name, Links links,
                                 std::string& out, std::uint64_t limit) {
   out.clear();

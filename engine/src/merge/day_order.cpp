@@ -17,22 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<int> Digits(std::string_view text) {
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int month, int year) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 std::optional<TransitDate> LastMergedDate(const Result<std::string>& lastMerged) {
   return lastMerged ? DateOfTransitName(*lastMerged) : std::nullopt;
 }
@@ -100,21 +84,6 @@ CatchUpPlan PlanIn(Session& session, const fs::path& folder) {
 }
 
 }  // namespace
-
-std::optional<TransitDate> DateOfStamp(std::string_view stamp) {
-  if (stamp.size() != 8) return std::nullopt;
-  const std::optional<int> month = Digits(stamp.substr(0, 2));
-  const std::optional<int> day = Digits(stamp.substr(2, 2));
-  const std::optional<int> year = Digits(stamp.substr(4, 4));
-  if (!month || !day || !year || *year == 0 || *month < 1 || *month > 12) return std::nullopt;
-  if (*day < 1 || *day > DaysInMonth(*month, *year)) return std::nullopt;
-  return TransitDate{*year, *month, *day};
-}
-
-std::optional<TransitDate> DateOfTransitName(std::string_view fileName) {
-  if (fileName.size() != 12 || !EqualsIgnoringCase(fileName.substr(8), ".txt")) return std::nullopt;
-  return DateOfStamp(fileName.substr(0, 8));
-}
 
 Result<std::vector<std::string>> OrderByDate(std::vector<std::string> paths) {
   std::vector<std::pair<TransitDate, std::string>> dated;

@@ -26,13 +26,9 @@ inline constexpr std::uint64_t kMostLastUpdateBytes = 64 * 1024;
 inline constexpr std::uint64_t kMostJournalBytes = 8 * 1024 * 1024;
 // The symbol file: some ten million symbols.
 inline constexpr std::uint64_t kMostSymbolFileBytes = 64 * 1024 * 1024;
-inline constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
 
-// Reads the whole file into `out` (replacing what it held).
-std::error_code ReadWholeFile(FileSystem& fs, const std::filesystem::path& path, std::string& out,
-                              std::uint64_t limit = kNoLimit);
-// The same for the file `name` in an open folder, following a link as
-// `links` allows.
+// Reads the whole file `name` of an open folder into `out` (replacing what
+// it held), following a link as `links` allows.
 std::error_code ReadWholeFileIn(FileSystem& fs, FileHandle folder, std::string_view name, Links links,
                                 std::string& out, std::uint64_t limit);
 

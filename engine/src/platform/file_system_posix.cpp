@@ -151,18 +151,8 @@ std::error_code OpenPlainIn(int at, const char* name, int flags, Links links, Fi
   return {};
 }
 
-// Makes a change to the folder's entries (a new, renamed or removed name)
-// durable. Best effort: the change itself has already been made.
-void SyncParent(const std::filesystem::path& path) {
-  const std::filesystem::path parent = path.parent_path();
-  const int fd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-// Makes a change to an open folder's entries durable. Best effort, as above.
+// Makes a change to an open folder's entries (a new, renamed or removed
+// name) durable. Best effort: the change itself has already been made.
 void SyncFolderEntries(int folder) { ::fsync(folder); }
 
 // A file name as the system takes it: ended by a NUL. A name that holds a
@@ -312,12 +302,6 @@ class PosixFileSystem final : public FileSystem {
   std::error_code Close(FileHandle file) override {
     // POSIX leaves the descriptor closed even when close reports an error.
     return ::close(Fd(file)) == 0 || errno == EINTR ? std::error_code{} : LastError();
-  }
-
-  std::error_code Remove(const std::filesystem::path& path) override {
-    if (::unlink(path.c_str()) != 0) return LastError();
-    SyncParent(path);
-    return {};
   }
 
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {

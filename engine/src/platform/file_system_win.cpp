@@ -270,12 +270,6 @@ class WindowsFileSystem final : public FileSystem {
     return ::CloseHandle(Native(file)) ? std::error_code{} : LastError();
   }
 
-  std::error_code Remove(const std::filesystem::path& path) override {
-    if (!::DeleteFileW(path.c_str())) return LastError();
-    FlushParent(path);
-    return {};
-  }
-
   // A link is looked at, then followed to describe what it leads to.
   std::error_code Stat(const std::filesystem::path& path, FileInfo& out) override {
     out = {};
@@ -455,7 +449,9 @@ class WindowsFileSystem final : public FileSystem {
         return {};
       }
     }
-    return Remove(path);
+    if (!::DeleteFileW(path.c_str())) return LastError();
+    FlushParent(path);
+    return {};
   }
 
   // Windows has no permission bits to carry over. The new name is on disk

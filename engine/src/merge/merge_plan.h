@@ -21,7 +21,7 @@
 #include "format_record.h"
 #include "key_table.h"
 #include "text_lines.h"
-#include "varnick/day_order.h"
+#include "varnick/transit_date.h"
 #include "varnick/engine.h"
 #include "varnick/result.h"
 

@@ -36,8 +36,6 @@ std::size_t CountFields(std::string_view line) {
 
 constexpr bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 // mm/dd/yyyy at `at` (ten bytes there), a day that exists, read in place:
 // the same days DateOfStamp takes.
 bool PlainDate(const char* at, TransitDate& date) {
@@ -47,9 +45,7 @@ bool PlainDate(const char* at, TransitDate& date) {
   if (!digits) return false;
   const auto two = [at](int i) { return (at[i] - '0') * 10 + (at[i + 1] - '0'); };
   date = {two(6) * 100 + two(8), two(0), two(3)};
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (date.year == 0 || date.month < 1 || date.month > 12 || date.day < 1) return false;
-  return date.day <= kDays[date.month - 1] || (date.month == 2 && date.day == 29 && IsLeapYear(date.year));
+  return IsRealDay(date);
 }
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
