@@ -431,7 +431,8 @@ int MergeCommand::Undo(const EngineContext& context) {
   if (!result.notice.empty()) Say(result.notice);
   switch (result.outcome) {
     case UndoOutcome::Completed:
-      out_.Line(std::string(kUndoCompleted) + ": " + (result.repair ? "repair of " : "") + result.transit);
+      out_.Line(std::string(kUndoCompleted) + ": " +
+                (result.repaired.empty() ? result.transit : "repair of " + result.repaired));
       return 0;
     case UndoOutcome::NothingToUndo: out_.Line(kNothingToUndo); break;
     case UndoOutcome::Changed: out_.Line(kNotUndone); break;

@@ -149,7 +149,7 @@ TEST(Journal, NamesOutsideItsFolderAreRefused) {
 TEST(Journal, ARepairKeepsTheOldContentOfEachFile) {
   Journal journal;
   journal.repair = true;
-  journal.transit = "ZB.txt";
+  journal.repaired = "ZB.txt";
   Journal::File file;
   file.path = "Datafile/ZB.txt";
   file.replaced = true;
@@ -165,7 +165,8 @@ TEST(Journal, ARepairKeepsTheOldContentOfEachFile) {
   const auto decoded = DecodeJournal(text, "/d");
   ASSERT_TRUE(testing::Succeeds(decoded));
   EXPECT_TRUE(decoded->repair);
-  EXPECT_EQ(decoded->transit, "ZB.txt");
+  EXPECT_EQ(decoded->repaired, "ZB.txt");
+  EXPECT_EQ(decoded->transit, "");
   EXPECT_EQ(decoded->lastUpdate, "");
   ASSERT_EQ(decoded->files.size(), 1u);
   const Journal::File& back = decoded->files[0];

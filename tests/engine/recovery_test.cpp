@@ -153,7 +153,7 @@ TEST_F(RecoveryTest, OnlyAJournalCutOffBeforeItsEndLineIsUnfinished) {
   const auto repair = [](const Locations&) {
     Journal journal;
     journal.repair = true;
-    journal.transit = "ZB.txt";
+    journal.repaired = "ZB.txt";
     Journal::File file;
     file.path = "Datafile/ZB.txt";
     file.replaced = true;

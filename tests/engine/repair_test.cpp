@@ -114,8 +114,8 @@ TEST_F(RepairTest, UndoTakesBackTheRepairAndOnlyIt) {
   ASSERT_EQ(Repair().outcome, RepairOutcome::Done);
   const UndoResult undone = UndoLastMerge(EngineContext{where_});
   ASSERT_EQ(undone.outcome, UndoOutcome::Completed) << undone.cause;
-  EXPECT_TRUE(undone.repair);
-  EXPECT_EQ(undone.transit, "ZB.txt, cl.txt");
+  EXPECT_EQ(undone.transit, "");
+  EXPECT_EQ(undone.repaired, "ZB.txt, cl.txt");
   merged.erase("lastupd.und");
   EXPECT_EQ(Now(), merged);
   EXPECT_EQ(UndoLastMerge(EngineContext{where_}).outcome, UndoOutcome::NothingToUndo);

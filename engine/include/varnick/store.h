@@ -106,10 +106,10 @@ enum class UndoOutcome {
 
 struct UndoResult {
   UndoOutcome outcome = UndoOutcome::Completed;
-  std::string transit;  // the transit file whose merge was undone
-  // What was undone was a repair (varnick/history_repair.h), and `transit`
-  // names the files it repaired ("ZB.txt, CL.txt").
-  bool repair = false;
+  std::string transit;   // the transit file whose merge was undone
+  // Or the files whose repair was undone (varnick/history_repair.h):
+  // "ZB.txt, CL.txt".
+  std::string repaired;
   std::string cause;    // why it was not undone
   std::string notice;   // as UpdateResult::notice
 };

@@ -170,7 +170,7 @@ void AppendHex(std::string& out, std::uint64_t value) {
 
 std::string EncodeRepair(const Journal& journal) {
   std::string out(kRepairStart);
-  AppendField(out, journal.transit);
+  AppendField(out, journal.repaired);
   out += '\n';
   for (const Journal::File& file : journal.files) {
     out += "replaced " + std::to_string(file.size) + ' ';
@@ -268,7 +268,7 @@ bool ParseJournal(JournalParser& in, Journal& journal) {
   bool ok = true;
   if (journal.repair) {
     ok = in.Field(field) && in.Literal("\n");
-    journal.transit = std::string(field);
+    journal.repaired = std::string(field);
   } else {
     ok = ParseMergeHead(in, journal);
   }

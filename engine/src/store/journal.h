@@ -42,10 +42,10 @@ struct Journal {
   };
 
   // A repair of data files rather than a merge: it leaves the last-update
-  // file alone (the journal names none), and `transit` says which files it
-  // repaired ("ZB.txt, CL.txt").
+  // file alone (the journal names none).
   bool repair = false;
-  std::string transit;     // the merged transit file's name, to tell the user
+  std::string transit;     // a merge's transit file, to tell the user
+  std::string repaired;    // or the files a repair rewrote ("ZB.txt, CL.txt")
   std::string lastUpdate;  // relative, as JournalEntry gives it; empty for a repair
   std::optional<std::string> lastUpdateBefore;  // its bytes; nullopt when it did not exist
   std::string lastUpdateAfter;

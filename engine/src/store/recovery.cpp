@@ -87,14 +87,16 @@ Status RestoreFile(Session& session, const Journal::File& file) {
 // What was found at a journal's place, and done.
 struct Finished {
   enum { Nothing, Unfinished, RolledBack } what = Nothing;
-  std::string transit;  // of a journal rolled back
-  bool repair = false;  // it was a repair's
+  bool repair = false;    // it was a repair's
+  std::string transit;    // of a merge rolled back
+  std::string repaired;   // of a repair rolled back
 };
 
 // "merge of 08202000.txt", "repair of ZB.txt"; "merge" when nothing is named.
 std::string WhatWasCutOff(const Finished& finished) {
   const std::string what = finished.repair ? "repair" : "merge";
-  return finished.transit.empty() ? what : what + " of " + finished.transit;
+  const std::string& named = finished.repair ? finished.repaired : finished.transit;
+  return named.empty() ? what : what + " of " + named;
 }
 
 // Which journal is finished. A merge or a repair writes its journal, and
@@ -119,12 +121,12 @@ Result<Finished> FinishJournal(Session& session, const fs::path& path, JournalKi
   const Result<Journal> journal = DecodeJournal(text, session.places.dorvane);
   if (!journal && kind == JournalKind::Written && IsUnfinishedJournal(text)) {
     if (std::error_code error = fs.RemoveIn(session.dorvane, name)) return fail("cannot remove it: " + error.message());
-    return Finished{Finished::Unfinished, {}, IsRepairJournalStart(text)};
+    return Finished{Finished::Unfinished, IsRepairJournalStart(text), {}, {}};
   }
   if (!journal) return fail(journal.error().cause);
   if (Status undone = RollBack(session, *journal); !undone) return fail(undone.error().cause);
   if (std::error_code error = fs.RemoveIn(session.dorvane, name)) return fail("cannot remove it: " + error.message());
-  return Finished{Finished::RolledBack, journal->transit, journal->repair};
+  return Finished{Finished::RolledBack, journal->repair, journal->transit, journal->repaired};
 }
 
 }  // namespace
@@ -202,8 +204,9 @@ Status FinishInterrupted(Session& session) {
   const Result<Finished> undo = FinishJournal(session, session.places.undoJournal, JournalKind::Renamed);
   if (!undo) return undo.error();
   if (undo->what == Finished::RolledBack) {
+    session.undone = true;
     session.undoneTransit = undo->transit;
-    session.undoneRepair = undo->repair;
+    session.undoneRepaired = undo->repaired;
     session.notice = "completed an interrupted undo of the " + WhatWasCutOff(*undo);
   }
   return {};

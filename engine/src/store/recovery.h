@@ -28,7 +28,7 @@ Status RestoreLastUpdate(Session& session, const Journal& journal);
 // What a journal left in the session's Dorvane folder describes, rolled
 // back, and the journal removed; the caller holds the merge lock. A journal
 // is a merge that was cut off; an undo journal an undo that was. Sets the
-// session's notice (and, for an undo, its undone transit).
+// session's notice (and, for an undo, what it undid).
 Status FinishInterrupted(Session& session);
 
 }  // namespace varnick

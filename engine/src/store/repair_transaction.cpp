@@ -20,7 +20,7 @@ std::uint64_t ChecksumOf(std::string_view bytes) {
 Journal RepairJournal(Session& session, std::span<const DataFileRewrite> rewrites) {
   Journal journal;
   journal.repair = true;
-  journal.transit = RepairedFilesText(rewrites);
+  journal.repaired = RepairedFilesText(rewrites);
   const std::string dataFolder = JournalEntry(session.places.dataFolder.filename()) + '/';
   for (const DataFileRewrite& rewrite : rewrites) {
     Journal::File file;

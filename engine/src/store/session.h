@@ -55,10 +55,11 @@ class Session {
   // Set when opening finished something that was interrupted: "rolled back
   // an interrupted merge of 08202000.txt: merge it again".
   std::string notice;
-  // Set when what was finished was an undo: the transit file whose merge
-  // it undid.
+  // Set when what was finished was an undo: the transit file whose merge it
+  // undid, or the files whose repair it undid.
+  bool undone = false;
   std::string undoneTransit;
-  bool undoneRepair = false;  // and it undid a repair, of the files undoneTransit names
+  std::string undoneRepaired;
 
  private:
   Status CheckOwnFiles() const;

@@ -69,7 +69,6 @@ std::string FirstChange(Session& session, const Journal& journal) {
 // is found before anything changes, not halfway.
 Status CheckWritable(Session& session, const Journal& journal) {
   if (session.data == kNoFile) return {};
-  const std::error_code denied = std::make_error_code(std::errc::permission_denied);
   const Journal::File* created = nullptr;
   for (const Journal::File& file : journal.files) {
     const std::string name = DataFileOfEntry(file.path);
@@ -90,7 +89,9 @@ Status CheckWritable(Session& session, const Journal& journal) {
     if (std::error_code error = session.fs.StatIn(session.dorvane, NameOf(session.places.dataFolder), folder)) {
       return Cannot("remove", session.Data(name), error);
     }
-    if (!folder.writable) return Cannot("remove", session.Data(name), denied);
+    if (!folder.writable) {
+      return Cannot("remove", session.Data(name), std::make_error_code(std::errc::permission_denied));
+    }
   }
 #endif
   return {};
@@ -125,7 +126,7 @@ UndoResult Undo(Session& session) {
   }
   UndoResult result;
   result.transit = journal->transit;
-  result.repair = journal->repair;
+  result.repaired = journal->repaired;
   return result;
 }
 
@@ -139,10 +140,10 @@ UndoResult UndoLastMerge(const EngineContext& context) {
     }
     if (session.dorvane == kNoFile) return Refused(UndoOutcome::NothingToUndo, "there is no merge to undo");
     // An undo that was cut off and is now finished is the undo asked for.
-    if (!session.undoneTransit.empty()) {
+    if (session.undone) {
       UndoResult result;
       result.transit = session.undoneTransit;
-      result.repair = session.undoneRepair;
+      result.repaired = session.undoneRepaired;
       result.notice = session.notice;
       return result;
     }
