@@ -525,6 +525,59 @@ TEST_F(MergeCommandTest, AnythingButAFolderAtTheDataFolderIsNotAFolder) {
   }
 }
 
+// The same for the Dorvane folder itself: a file, a FIFO or a link to a
+// file there is no folder, not a missing one (whose commands find no symbol
+// file), and nothing outside is touched.
+TEST_F(MergeCommandTest, AnythingButAFolderAtTheDorvaneFolderIsNotAFolder) {
+  const fs::path folder = Dorvane();
+  const fs::path outside = temp_.path() / "outside.txt";
+  WriteFile(outside, "ZB\r\n");
+  WriteFile(temp_.path() / "quotes" / "08212000.txt", Row());
+  const std::string cause = "cannot open the Dorvane folder " + folder.string() + ": it is not a folder";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } planted[] = {
+      {"a file", [&] { WriteFile(folder, "ZB\r\n"); }},
+#ifndef _WIN32
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(folder.c_str(), 0600), 0); }},
+      {"a link to a file", [&] { fs::create_symlink(outside, folder); }},
+#endif
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string out;
+  } commands[] = {
+      {"merge", {"08212000.txt"}, "Update file not found!\n"},
+      {"catch-up", {"--catch-up", "quotes"}, "Update file not found!\n"},
+      {"check", {"--check"}, ""},
+      {"repair", {"--repair"}, ""},
+      {"undo", {"--undo"}, "Undo failed\n"},
+  };
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    p.plant();
+    const fs::file_type type = fs::symlink_status(folder).type();
+    for (const auto& c : commands) {
+      SCOPED_TRACE(c.name);
+      const Outcome result = Merge(c.arguments);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.out, c.out);
+      EXPECT_NE(result.err.find(cause), std::string::npos) << result.err;
+    }
+    const Result<std::string> recovered = RecoverInterruptedRun(EngineContext{Locations{temp_.path()}});
+    ASSERT_FALSE(recovered);
+    EXPECT_EQ(recovered.error().cause, cause);
+    EXPECT_EQ(fs::symlink_status(folder).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(ReadFile(folder), "ZB\r\n");
+    }
+    EXPECT_EQ(ReadFile(outside), "ZB\r\n");
+    fs::remove(folder);
+  }
+}
+
 // Output that can't be written ends with 74 and its cause; the merge done
 // stands and no further file is merged.
 TEST_F(MergeCommandTest, AnOutputThatCannotBeWrittenEndsWith74) {

@@ -8,6 +8,17 @@ namespace fs = std::filesystem;
 
 namespace varnick {
 
+namespace {
+
+// Whether something (a file, a FIFO, a link) stands at `path`, where a
+// folder was not found: not a missing folder on the way to it.
+bool StandsThere(FileSystem& fs, const fs::path& path) {
+  FileInfo info;
+  return !fs.Stat(path, info) && (info.exists || info.link);
+}
+
+}  // namespace
+
 Session::~Session() {
   for (const FileHandle handle : {lock_, data, dorvane}) {
     if (handle != kNoFile) fs.Close(handle);
@@ -23,6 +34,9 @@ Status Session::Open(const Locations& where, WhenBusy busy, DataFolder dataFolde
   places = std::move(*found);
 
   if (std::error_code error = fs.OpenFolder(places.dorvane, dorvane)) {
+    if (error == std::errc::not_a_directory && StandsThere(fs, places.dorvane)) {
+      return Cannot("open the Dorvane folder", places.dorvane, "it is not a folder");
+    }
     if (IsMissing(error)) return {};  // nothing to protect, nothing to merge into
     return Cannot("open", places.dorvane, error);
   }
