@@ -84,12 +84,29 @@ std::string InsertDays(std::string_view bytes, std::span<const TransitDay* const
 
 namespace {
 
+// The lines a round removes (from 1): blank lines and a day's repeats. A
+// line removed is neither moved nor ended.
+std::vector<bool> RemovedLines(std::span<const Finding> findings) {
+  std::vector<bool> removed;
+  for (const Finding& finding : findings) {
+    if (finding.kind != FindingKind::BlankLine && finding.kind != FindingKind::DuplicateDay) continue;
+    if (removed.size() <= finding.line) removed.resize(finding.line + 1);
+    for (std::size_t line = finding.firstLine != 0 ? finding.firstLine : finding.line; line <= finding.line; ++line) {
+      removed[line] = true;
+    }
+  }
+  return removed;
+}
+
 // One round: the changes the findings ask for, made to `bytes`.
 FileRepair PlanRound(std::string_view name, std::string_view bytes, std::span<const Finding> findings,
                      std::span<const TransitDay> transitDays, std::string_view suffix) {
   FileRepair repair;
   std::vector<const TransitDay*> missed;
+  const std::vector<bool> removed = RemovedLines(findings);
   for (const Finding& finding : findings) {
+    const bool movesOrEnds = finding.kind == FindingKind::OutOfOrder || finding.kind == FindingKind::NoFinalLineEnd;
+    if (movesOrEnds && finding.line < removed.size() && removed[finding.line]) continue;
     const TransitDay* day = finding.kind == FindingKind::MissedDay ? DayOf(transitDays, finding.date) : nullptr;
     const std::optional<std::string> change = ChangeFor(finding, day);
     if (!change) continue;
