@@ -1,7 +1,10 @@
 #include "other_case_rows.h"
 
+#include <algorithm>
+
 #include "ascii_case.h"
 #include "row_key.h"
+#include "text_lines.h"
 
 namespace varnick {
 namespace {
@@ -32,21 +35,28 @@ void OtherCaseRows::Watch(std::string_view piece) {
     EndRow();
     return;
   }
-  for (const char c : piece) {
+  const char* at = piece.data();
+  const char* const end = at + piece.size();
+  while (at != end) {
+    const char c = *at;
     // The first row's key begins after a UTF-8 byte-order mark.
     if (read_ < kMarkSize) {
       if (c == kUtf8Mark[read_]) {
         ++read_;
+        ++at;
         continue;
       }
       read_ = kMarkSize;
     }
     if (c == '\r' || c == '\n') {
       EndRow();
+      ++at;
     } else if (column_ < kRowKeyWidth) {
       key_[column_++] = c;
-    } else {
-      column_ = kRowKeyWidth + 1;
+      ++at;
+    } else {  // the key is read: on to the row's end
+      const char* const rowEnd = FindLineEnd(at, end);
+      at = rowEnd != nullptr ? rowEnd : end;
     }
   }
 }

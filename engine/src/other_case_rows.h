@@ -34,7 +34,7 @@ class OtherCaseRows {
   std::vector<std::uint32_t> exact_;   // by index: the key as written
   std::vector<std::string> found_;     // by index
   char key_[4] = {};
-  std::size_t column_ = 0;             // of the row being read, up to 5
+  std::size_t column_ = 0;             // key characters of the row being read, up to 4
   std::size_t read_ = 0;               // bytes of the file so far, up to its byte-order mark's size
 };
 
