@@ -115,6 +115,16 @@ TEST(CheckAndRepairAgree, DaysAsAWholeDoubleMergesAndRefusedDays) {
     EXPECT_EQ(repair.out, c.repair) << c.what << "\n" << repair.err;
     const bool errorsLeft = repair.out.find(": error: ") != std::string::npos;
     EXPECT_EQ(repair.status, errorsLeft ? 4 : 0) << c.what;
+    // Repaired, the check finds the errors the dry run said were left.
+    const testing::CommandOutcome repaired = run({"--repair"});
+    EXPECT_EQ(repaired.out, repair.out) << c.what;
+    std::string left;
+    for (std::size_t at = 0, end; at < repair.out.size(); at = end + 1) {
+      end = repair.out.find('\n', at);
+      const std::string line = repair.out.substr(at, end - at + 1);
+      if (line.find(": error: ") != std::string::npos) left += line;
+    }
+    EXPECT_EQ(run({"--check"}).out, left) << c.what;
     // A day left out is said so, by both, whichever symbols are named.
     const bool leftOut = c.transit == refused;
     const std::string notice = "varnick-merge: 08212000.txt: left out: row 2: ";
