@@ -122,9 +122,9 @@ FileRepair PlanRound(std::string_view name, std::string_view bytes, std::span<co
 
 }  // namespace
 
-// Days put back in order may bring a day's repeats together, or a blank
-// line removed may: the file is checked again and mended again, a few
-// rounds at most. The changes of a later round count the lines of the file
+// What one round leaves may give a check of the file as mended something
+// new to mend: the file is checked again and mended again, a few rounds at
+// most. The changes of a later round count the lines of the file
 // as the rounds before left it.
 FileRepair PlanFileRepair(std::string_view name, std::string_view bytes, std::span<const Finding> findings,
                           std::span<const TransitDay> transitDays) {
