@@ -84,26 +84,12 @@ std::string InsertDays(std::string_view bytes, std::span<const TransitDay* const
 
 namespace {
 
-// The lines a round removes (from 1): blank lines and a day's repeats. A
-// line removed is neither moved nor ended.
-std::vector<bool> RemovedLines(std::span<const Finding> findings) {
-  std::vector<bool> removed;
-  for (const Finding& finding : findings) {
-    if (finding.kind != FindingKind::BlankLine && finding.kind != FindingKind::DuplicateDay) continue;
-    if (removed.size() <= finding.line) removed.resize(finding.line + 1);
-    for (std::size_t line = finding.firstLine != 0 ? finding.firstLine : finding.line; line <= finding.line; ++line) {
-      removed[line] = true;
-    }
-  }
-  return removed;
-}
-
 // One round: the changes the findings ask for, made to `bytes`.
 FileRepair PlanRound(std::string_view name, std::string_view bytes, std::span<const Finding> findings,
                      std::span<const TransitDay> transitDays, std::string_view suffix) {
   FileRepair repair;
   std::vector<const TransitDay*> missed;
-  const std::vector<bool> removed = RemovedLines(findings);
+  const std::vector<bool> removed = RemovedLines(findings);  // neither moved nor ended
   for (const Finding& finding : findings) {
     const bool movesOrEnds = finding.kind == FindingKind::OutOfOrder || finding.kind == FindingKind::NoFinalLineEnd;
     if (movesOrEnds && finding.line < removed.size() && removed[finding.line]) continue;

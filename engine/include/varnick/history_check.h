@@ -155,6 +155,11 @@ struct RepairPlan {
 // so no price: lines that are no record and bad prints stay as they are.
 RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings);
 
+// The lines (from 1, as index) that the repair of those findings removes:
+// blank lines and a day's repeats; true for each removed, as far as the
+// last of them.
+std::vector<bool> RemovedLines(std::span<const Finding> findings);
+
 // ----------------------------------------------------------------- forms
 
 // "Datafile/ZB.txt:4127: error: duplicate-day: 08/21/2000 (lines 4126-4127)
