@@ -12,8 +12,7 @@ namespace {
 struct Advice {
   FindingKind kind;
   std::string_view meaning;
-  bool repaired;  // --repair mends it
-  std::string_view otherwise;  // what to do when it does not
+  std::string_view otherwise;  // what to do when --repair does not mend it
 };
 
 constexpr std::string_view kByHand = "Correct the line by hand in a text editor, from the day's quotes.";
@@ -22,52 +21,52 @@ constexpr std::array kAdvice = {
     Advice{FindingKind::NotARecord,
            "The line is no record: not seven fields (date, open, high, low, close, volume, open interest), or a "
            "date or a number that can't be read.",
-           false, kByHand},
-    Advice{FindingKind::BlankLine, "An empty line between the records.", true, {}},
-    Advice{FindingKind::NoFinalLineEnd,
-           "The last line has no line end; the next merge adds one before its lines.", true, {}},
-    Advice{FindingKind::OutOfOrder,
-           "A day dated earlier than the line before it: lines were merged or pasted out of date order.", true, {}},
-    Advice{FindingKind::DuplicateDay,
-           "A day's lines repeat right after themselves: the day was merged twice.", true, {}},
-    Advice{FindingKind::HighBelowLow, "The day's high is below its low: a bad print or a typing slip.", false,
            kByHand},
-    Advice{FindingKind::ZeroPrice, "A price of zero: a value missing from the day's quote.", false, kByHand},
-    Advice{FindingKind::NegativeVolume, "A negative volume.", false, kByHand},
-    Advice{FindingKind::NegativeOpenInterest, "A negative open interest.", false, kByHand},
+    Advice{FindingKind::BlankLine, "An empty line between the records.", {}},
+    Advice{FindingKind::NoFinalLineEnd,
+           "The last line has no line end; the next merge adds one before its lines.", {}},
+    Advice{FindingKind::OutOfOrder,
+           "A day dated earlier than the line before it: lines were merged or pasted out of date order.", {}},
+    Advice{FindingKind::DuplicateDay,
+           "A day's lines repeat: the day was merged twice.", {}},
+    Advice{FindingKind::HighBelowLow, "The day's high is below its low: a bad print or a typing slip.",
+           kByHand},
+    Advice{FindingKind::ZeroPrice, "A price of zero: a value missing from the day's quote.", kByHand},
+    Advice{FindingKind::NegativeVolume, "A negative volume.", kByHand},
+    Advice{FindingKind::NegativeOpenInterest, "A negative open interest.", kByHand},
     Advice{FindingKind::AfterLastMerged,
            "A day dated after the last merged transit file: typed in by hand, or the last-update file was set "
            "back.",
-           false, "Check lastupd.txt and the line; the next merges would put older days after it."},
+           "Check lastupd.txt and the line; the next merges would put older days after it."},
     Advice{FindingKind::MissedDay,
            "The day's transit file has rows for the symbol, but the history has no line of that day: the day was "
            "never merged.",
-           true, {}},
+           {}},
     Advice{FindingKind::DiffersFromTransit,
            "The line differs from what the day's transit file converts to: edited by hand, or merged from "
            "another file.",
-           false, kByHand},
+           kByHand},
     Advice{FindingKind::Unreadable,
            "The history file can't be read (a FIFO, a device, a link that leads out of Datafile, a file over "
            "64 MiB).",
-           false, "Put a plain file in its place."},
+           "Put a plain file in its place."},
     Advice{FindingKind::CheckStopped,
-           "So many findings in one file that the rest of it was not looked at.", false,
+           "So many findings in one file that the rest of it was not looked at.",
            "Mend the first ones and check again."},
     Advice{FindingKind::OutsideRange,
-           "The open or close lies outside the day's low..high; a settlement price can do that.", false,
+           "The open or close lies outside the day's low..high; a settlement price can do that.",
            "Compare the day with its quotes; mend it by hand only if it is wrong."},
     Advice{FindingKind::NegativePrice,
-           "A negative price; some spreads trade below zero, otherwise it is a bad print.", false,
+           "A negative price; some spreads trade below zero, otherwise it is a bad print.",
            "Compare the day with its quotes; mend it by hand only if it is wrong."},
     Advice{FindingKind::Jump,
-           "The close is ten or a hundred times off for one day: most likely a slipped decimal point.", false,
+           "The close is ten or a hundred times off for one day: most likely a slipped decimal point.",
            kByHand},
     Advice{FindingKind::NoHistory,
-           "A symbol of the symbol file has no history file yet; its first merged row makes one.", false,
+           "A symbol of the symbol file has no history file yet; its first merged row makes one.",
            "Nothing, unless the symbol is misspelt in the symbol file."},
     Advice{FindingKind::NotListed,
-           "A history file whose symbol is not in the symbol file: it is no longer merged.", false,
+           "A history file whose symbol is not in the symbol file: it is no longer merged.",
            "Add the symbol to the symbol file to follow it again."},
 };
 static_assert(kAdvice.size() == static_cast<std::size_t>(FindingKind::NotListed) + 1);
@@ -108,7 +107,8 @@ void AppendWhatToDo(std::string& page, std::span<const Finding> findings, const 
   bool anyRepaired = false;
   for (const auto& [kind, count] : counts) {
     const Advice& advice = AdviceFor(kind);
-    anyRepaired = anyRepaired || advice.repaired;
+    const bool repaired = RepairMends(kind);
+    anyRepaired = anyRepaired || repaired;
     page += "<dt class=\"";
     page += SeverityName(SeverityOf(kind));
     page += "\"><code>";
@@ -118,7 +118,7 @@ void AppendWhatToDo(std::string& page, std::span<const Finding> findings, const 
     page += ")</dt>\n<dd>";
     page += advice.meaning;
     page += ' ';
-    if (advice.repaired) {
+    if (repaired) {
       page += "<strong>--repair mends it.</strong>";
     } else {
       page += "Not mended by --repair: ";

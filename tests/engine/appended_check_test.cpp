@@ -54,17 +54,28 @@ std::vector<Case> Cases() {
        kFri + kMon + kMon2,
        true,
        {kMon, kMon2},
-       {{FindingKind::DuplicateDay, 2, "08/21/2000 repeats the 2 lines right before it: merged twice"}}},
+       {{FindingKind::DuplicateDay, 2, "08/21/2000 repeats the 2 lines before it: merged twice"}}},
       {"a repeat after a cut line",
        kMon.substr(9) + kMon,
        false,
        {kMon},
-       {{FindingKind::DuplicateDay, 1, "08/21/2000 repeats the line right before it: merged twice"}}},
+       {{FindingKind::DuplicateDay, 1, "08/21/2000 repeats the line before it: merged twice"}}},
       {"a one-line day merged twice",
        kFri + kMon,
        true,
        {kMon},
-       {{FindingKind::DuplicateDay, 1, "08/21/2000 repeats the line right before it: merged twice"}}},
+       {{FindingKind::DuplicateDay, 1, "08/21/2000 repeats the line before it: merged twice"}}},
+      {"a day merged twice after a blank line",
+       kFri + kMon + "\r\n",
+       true,
+       {kMon},
+       {{FindingKind::DuplicateDay, 1, "08/21/2000 repeats the line before it: merged twice"}}},
+      {"an older day merged again",
+       kMon + kTue,
+       true,
+       {kMon},
+       {{FindingKind::OutOfOrder, 1, "08/21/2000 after 08/22/2000, the last day before this merge"},
+        {FindingKind::DuplicateDay, 1, "08/21/2000 repeats the line before it: merged twice"}}},
       {"a partial day again is no repeat", kFri + kMon + kMon2, true, {kMon2}, {}},
       {"high below low",
        kFri,
@@ -151,7 +162,7 @@ TEST_F(AppendedCheckRunTest, AMergeReportsWhatItsLinesShowAndStillMerges) {
   EXPECT_EQ(ReadFile(DataFilePath(where_, "ZB")), history + "\r\n" + kMon + kMon);
   ASSERT_EQ(result.appendedFindings.size(), 2u);
   EXPECT_EQ(FindingText(result.appendedFindings[0]),
-            "Datafile/ZB.txt:1: error: duplicate-day: 08/21/2000 repeats the line right before it: merged twice");
+            "Datafile/ZB.txt:1: error: duplicate-day: 08/21/2000 repeats the line before it: merged twice");
   EXPECT_EQ(FindingText(result.appendedFindings[1]),
             "Datafile/CL.txt:1: warning: outside-range: close 24.50 is outside low..high 23.00..24.00");
   EXPECT_LE(fs.bytes, AppendedCheckTailSize(history.size(), kMon.size()));

@@ -198,6 +198,20 @@ TEST_F(CheckCommandTest, ComparesWithTheTransitFolder) {
                           ": No such file or directory\n");
 }
 
+// A symbol matches rows in exact case, as in the merge: a day whose file
+// has rows only of another case says so, the first row's key read after
+// the file's byte-order mark.
+TEST_F(CheckCommandTest, RowsOfAnotherCaseAreNamed) {
+  WriteFile(Dorvane() / "DVSYMBOL.TXT", "zb\r\nCL\r\n");
+  const fs::path quotes = temp_.path() / "quotes";
+  WriteFile(quotes / "08212000.txt", "\xEF\xBB\xBF" + ZbRow() + "\r\n");
+  const Outcome result = Check({"--transit", quotes.string(), "ZB"});
+  EXPECT_EQ(result.status, 4) << result.err;
+  EXPECT_EQ(result.out,
+            "Datafile/ZB.txt:3: error: differs-from-transit: 08212000.txt has no row for this day, only rows of "
+            "\"ZB\": symbols match rows in exact case\n");
+}
+
 #ifndef _WIN32
 // A FIFO would make a reader wait for a writer that never comes, and a link
 // could lead the check to any file of the system: each is an error finding

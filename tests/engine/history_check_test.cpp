@@ -111,9 +111,19 @@ TEST(CheckHistory, FindsEachKindAndNotItsNeighbours) {
        Lines({Day("08/18/2000", "105"), Day("08/21/2000", "105"), Day("08/22/2000", "105"), Day("08/22/2000", "106"),
               Day("08/22/2000", "105")}),
        {}},
-      {"a day repeated after a blank line is not a double merge but the blank is",
+      {"a day repeated after a blank line is a double merge, and the blank line is one too",
        Lines({Day("08/21/2000", "105"), "", Day("08/21/2000", "105")}),
-       {{2, E, K::BlankLine}}},
+       {{2, E, K::BlankLine}, {3, E, K::DuplicateDay}}},
+      {"a day repeated after a line that is no record",
+       Lines({Day("08/21/2000", "105"), "checked", Day("08/21/2000", "105")}),
+       {{2, E, K::NotARecord}, {3, E, K::DuplicateDay}}},
+      {"a day repeated after a later day: the later day stands between",
+       Lines({Day("08/21/2000", "105"), Day("08/22/2000", "106"), Day("08/21/2000", "105")}),
+       {{3, E, K::OutOfOrder}, {3, E, K::DuplicateDay}}},
+      {"a repeat split by a blank line is one finding for each run of its lines",
+       Lines({Day("08/21/2000", "105"), Day("08/21/2000", "106"), Day("08/21/2000", "105"), "",
+              Day("08/21/2000", "106")}),
+       {{3, E, K::DuplicateDay}, {4, E, K::BlankLine}, {5, E, K::DuplicateDay}}},
       {"bad prints",
        Lines({"08/21/2000,105,104,106,105,1520,30211", "08/22/2000,105,106,0,105,1520,30211",
               "08/23/2000,0,0,0,0,1520,30211", "08/24/2000,105,106,104,105,-1520,30211",
@@ -216,7 +226,7 @@ TransitDay Transit(std::string_view stamp, std::initializer_list<std::string> ro
   const std::vector<std::string> symbols{"ZB"};
   auto lines = TransitLinesOf(bytes, stamp, symbols);
   EXPECT_TRUE(lines.ok()) << (lines.ok() ? "" : lines.error().cause);
-  return {*DateOfStamp(stamp), std::string(stamp) + ".txt", lines.ok() ? (*lines)[0] : std::vector<std::string>{}};
+  return {*DateOfStamp(stamp), std::string(stamp) + ".txt", lines.ok() ? (*lines)[0] : std::vector<std::string>{}, {}};
 }
 
 TEST(CheckHistory, ComparesWithTheTransitFolder) {
@@ -270,6 +280,31 @@ TEST(CheckHistory, ADoubleMergeIsComparedOnceWithItsDay) {
   options.transitDays = days;
   EXPECT_EQ(Found(CheckHistory(kFile, Lines({line, line}), options)),
             (std::vector<Expected>{{2, E, FindingKind::DuplicateDay}}));
+}
+
+// The details of a day whose lines stand apart: each finding once, the
+// lines it names its own, counts in the singular for one.
+TEST(CheckHistory, ADayApartIsJudgedWhole) {
+  const std::string zb = TransitRow("ZB", "105-16", "106-01", "104-8", "105-31", "1520", "30211");
+  const std::string line = "08/21/2000,105.5,106.0312,104.25,105.9688,1520,30211";
+  const std::string other = "08/21/2000,105.5,106.0312,104.25,105.9688,1520,99";
+  const std::vector<TransitDay> days = {Transit("08212000", {zb})};
+  HistoryCheckOptions options;
+  options.transitDays = days;
+  const HistoryCheck extra = CheckHistory(kFile, Lines({line, "", other}), options);
+  EXPECT_EQ(Found(extra), (std::vector<Expected>{{2, E, FindingKind::BlankLine}, {3, E, FindingKind::DiffersFromTransit}}));
+  EXPECT_EQ(DetailAt(extra, 3), "08212000.txt has 1 row for this day, this is line 2 of it");
+
+  const HistoryCheck split = CheckHistory(kFile, Lines({line, other, line, "", other}));
+  EXPECT_EQ(DetailAt(split, 3), "08/21/2000 (lines 3, 5) repeats lines 1-2");
+  EXPECT_EQ(split.findings[0].firstLine, 3u);
+  EXPECT_EQ(split.findings[2].firstLine, 5u);
+
+  // No row of ZB, but rows of zb: the symbol matches rows in exact case.
+  TransitDay otherCase{TransitDate{2000, 8, 21}, "08212000.txt", {}, "zb"};
+  options.transitDays = std::span(&otherCase, 1);
+  EXPECT_EQ(DetailAt(CheckHistory(kFile, Lines({line}), options), 1),
+            "08212000.txt has no row for this day, only rows of \"zb\": symbols match rows in exact case");
 }
 
 TEST(TransitLinesOf, FindsAndConvertsRowsAsTheMergeDoes) {

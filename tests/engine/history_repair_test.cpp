@@ -25,7 +25,7 @@ std::string Lines(std::initializer_list<std::string> lines) {
 
 TransitDay Transit(int month, int day, std::vector<std::string> lines) {
   const auto two = [](int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); };
-  return {TransitDate{2000, month, day}, two(month) + two(day) + "2000.txt", std::move(lines)};
+  return {TransitDate{2000, month, day}, two(month) + two(day) + "2000.txt", std::move(lines), {}};
 }
 
 FileRepair Plan(const std::string& bytes, const std::vector<TransitDay>& days = {}) {
@@ -73,8 +73,7 @@ TEST(RepairFile, MendsEachKindAloneAndTogether) {
         "Datafile/ZB.txt:4: note: repair: removes line 4 (08/17/2000 repeated)",
         "Datafile/ZB.txt:7: note: repair: moves 08/21/2000 to its place in date order",
         "Datafile/ZB.txt:8: note: repair: removes the blank line",
-        "Datafile/ZB.txt:9: note: repair: ends the last line with CR LF",
-        "Datafile/ZB.txt:5: note: repair: removes line 5 (08/21/2000 repeated), counted after the changes above"}},
+        "Datafile/ZB.txt:9: note: repair: removes line 9 (08/21/2000 repeated)"}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -209,8 +209,8 @@ TEST(HistoryReportPageTest, WhatToDoSaysWhatEachKindMeansAndHowToRepair) {
   const std::size_t todo = page.find("<section class=\"todo\">\n<h2>What to do</h2>");
   ASSERT_NE(todo, std::string::npos);
   EXPECT_GT(todo, page.find("</table>"));
-  EXPECT_NE(page.find("<dt class=\"error\"><code>duplicate-day</code> (2)</dt>\n<dd>A day's lines repeat right after "
-                      "themselves: the day was merged twice. <strong>--repair mends it.</strong></dd>"),
+  EXPECT_NE(page.find("<dt class=\"error\"><code>duplicate-day</code> (2)</dt>\n<dd>A day's lines repeat: "
+                      "the day was merged twice. <strong>--repair mends it.</strong></dd>"),
             std::string::npos);
   EXPECT_NE(page.find("<dt class=\"warning\"><code>jump</code> (1)</dt>\n<dd>The close is ten or a hundred times "
                       "off for one day: most likely a slipped decimal point. Not mended by --repair: "),

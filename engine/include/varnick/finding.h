@@ -17,7 +17,7 @@ enum class FindingKind {
   BlankLine,
   NoFinalLineEnd,
   OutOfOrder,            // a date earlier than the record before
-  DuplicateDay,          // a day's lines repeated right after themselves (a double merge)
+  DuplicateDay,          // a day's records repeated, wherever they stand (a double merge)
   HighBelowLow,
   ZeroPrice,
   NegativeVolume,
@@ -39,6 +39,9 @@ enum class FindingKind {
 Severity SeverityOf(FindingKind kind);
 std::string_view KindName(FindingKind kind);        // "duplicate-day"
 std::string_view SeverityName(Severity severity);   // "error"
+// Whether a repair of the history mends it (blank lines, repeats, order,
+// the last line end, a missed day).
+bool RepairMends(FindingKind kind);
 
 struct Finding {
   std::string file;      // as the caller named it ("Datafile/ZB.txt")

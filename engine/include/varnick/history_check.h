@@ -27,6 +27,9 @@ struct TransitDay {
   TransitDate date;
   std::string name;                // the transit file's name, for the findings ("08212000.txt")
   std::vector<std::string> lines;  // without line ends, in row order; none: no row of the symbol
+  // With no line: the key of rows that differ from the symbol only in case
+  // ("zb" for ZB), which the merge does not take; empty when there are none.
+  std::string rowsOfOtherCase;
 };
 
 struct HistoryCheckOptions {
@@ -50,7 +53,10 @@ struct HistoryCheck {
 };
 
 // Checks one data file's bytes in one pass (plus one look at each day of
-// `options.transitDays`). `name` is what the findings call the file.
+// `options.transitDays`). A day is every record of its date: lines that are
+// blank or no record among them don't split it, and in a file out of date
+// order its records that stand apart are judged together (a second pass).
+// `name` is what the findings call the file.
 HistoryCheck CheckHistory(std::string_view name, std::string_view bytes, const HistoryCheckOptions& options = {});
 
 // What the merge writes from one transit file for each of `symbols` (same
@@ -119,7 +125,8 @@ struct HistoryCheckSink {
 // Checks the data files of the listed symbols, in symbol file order, each
 // read once and checked against the last merged day and, with a transit
 // folder, against the days of its transit files (each read once: a day
-// that a merge would refuse is left out, with a notice). Runs as one
+// that a merge of the whole symbol file would refuse is left out for every
+// symbol, with a notice). Runs as one
 // session under the merge lock, after an interrupted merge was rolled back,
 // so a half merge is never taken for history. The files are read in turn
 // on the caller's thread and checked on every core (ParallelChecks), and
@@ -147,6 +154,11 @@ struct RepairPlan {
 // record before it), and ends the last line with CR LF. It changes no line,
 // so no price: lines that are no record and bad prints stay as they are.
 RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings);
+
+// The lines (from 1, as index) that the repair of those findings removes:
+// blank lines and a day's repeats; true for each removed, as far as the
+// last of them.
+std::vector<bool> RemovedLines(std::span<const Finding> findings);
 
 // ----------------------------------------------------------------- forms
 

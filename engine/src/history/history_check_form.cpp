@@ -12,21 +12,22 @@ namespace {
 struct KindEntry {
   std::string_view name;
   Severity severity;
+  bool repaired = false;  // --repair mends it
 };
 
 // In the order of FindingKind.
 constexpr std::array<KindEntry, 19> kKinds{{
     {"not-a-record", Severity::Error},
-    {"blank-line", Severity::Error},
-    {"no-final-line-end", Severity::Error},
-    {"out-of-order", Severity::Error},
-    {"duplicate-day", Severity::Error},
+    {"blank-line", Severity::Error, true},
+    {"no-final-line-end", Severity::Error, true},
+    {"out-of-order", Severity::Error, true},
+    {"duplicate-day", Severity::Error, true},
     {"high-below-low", Severity::Error},
     {"zero-price", Severity::Error},
     {"negative-volume", Severity::Error},
     {"negative-open-interest", Severity::Error},
     {"after-last-merged", Severity::Error},
-    {"missed-day", Severity::Error},
+    {"missed-day", Severity::Error, true},
     {"differs-from-transit", Severity::Error},
     {"unreadable", Severity::Error},
     {"check-stopped", Severity::Error},
@@ -77,6 +78,8 @@ std::string Counted(std::size_t count, std::string_view what) {
 Severity SeverityOf(FindingKind kind) { return EntryOf(kind).severity; }
 
 std::string_view KindName(FindingKind kind) { return EntryOf(kind).name; }
+
+bool RepairMends(FindingKind kind) { return EntryOf(kind).repaired; }
 
 std::string_view SeverityName(Severity severity) {
   switch (severity) {

@@ -33,7 +33,7 @@ class HistoryCheckRun {
 
  private:
   HistoryCheckRunResult Select(std::vector<std::string> listed);
-  std::optional<Failure> ReadCalendar();
+  std::optional<Failure> ReadCalendar(const std::string& symbolText);
   void ReadLastMerged();
   std::unique_ptr<ParallelChecks::File> Read(const HistoryFile& file, std::unique_ptr<ParallelChecks::File> into);
   bool Tell(ParallelChecks& checks, std::size_t most);
@@ -69,7 +69,7 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   if (!listing) return Failed(listing.error());
   folder_ = NameOf(session_.places.dataFolder);
   ReadLastMerged();
-  if (const std::optional<Failure> failure = ReadCalendar()) return Failed(*failure);
+  if (const std::optional<Failure> failure = ReadCalendar(*text)) return Failed(*failure);
   options_.mostFindings = request_.mostFindingsPerFile;
   ParallelChecks checks(ParallelChecks::WorkersForThisMachine());
   for (const HistoryFile& file : HistoryFilesOf(symbols_, *listing)) {
@@ -108,7 +108,9 @@ void HistoryCheckRun::ReadLastMerged() {
   if (const Result<std::string> item = ReadLastUpdate(session_)) options_.lastMerged = DateOfTransitName(*item);
 }
 
-std::optional<Failure> HistoryCheckRun::ReadCalendar() {
+// The days are read for the whole symbol file, as the merge reads them,
+// whichever symbols are checked.
+std::optional<Failure> HistoryCheckRun::ReadCalendar(const std::string& symbolText) {
   if (request_.transitFolder.empty()) return std::nullopt;
   const std::optional<fs::path> mapped = MapUserPath(request_.transitFolder, context_.where);
   if (!mapped) return Failure{request_.transitFolder + ": there is no such drive here"};
@@ -117,7 +119,7 @@ std::optional<Failure> HistoryCheckRun::ReadCalendar() {
       FindCaseBlind(context_.fs, mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
   if (!found) return found.error();
   Result<TransitCalendar> calendar =
-      TransitCalendar::Read(context_.fs, *found, SymbolTextOf(symbols_), [this](std::string_view text) { Notice(text); });
+      TransitCalendar::Read(context_.fs, *found, symbolText, symbols_, [this](std::string_view text) { Notice(text); });
   if (!calendar) return calendar.error();
   calendar_.emplace(std::move(*calendar));
   return std::nullopt;

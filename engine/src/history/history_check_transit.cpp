@@ -12,7 +12,8 @@
 namespace varnick {
 
 Result<std::vector<DataFileLines>> DataFileLinesOf(LineReader& rows, const std::filesystem::path& path,
-                                                   std::string symbolText, std::string_view dateStamp) {
+                                                   std::string symbolText, std::string_view dateStamp,
+                                                   const std::function<bool(std::string_view name)>& keep) {
   MergePlan plan(std::move(symbolText), dateStamp);
   if (Status scanned = plan.Scan(rows, path); !scanned) return scanned.error();
   if (Status checked = plan.Check(); !checked) return checked.error();
@@ -21,6 +22,7 @@ Result<std::vector<DataFileLines>> DataFileLinesOf(LineReader& rows, const std::
   std::vector<std::string_view> pieces;
   std::string bytes;
   for (const MergePlan::DataFile& file : plan.DataFiles()) {
+    if (keep && !keep(file.name)) continue;
     pieces.clear();
     plan.AddLines(file, pieces);
     bytes.clear();

@@ -89,7 +89,10 @@ FileRepair PlanRound(std::string_view name, std::string_view bytes, std::span<co
                      std::span<const TransitDay> transitDays, std::string_view suffix) {
   FileRepair repair;
   std::vector<const TransitDay*> missed;
+  const std::vector<bool> removed = RemovedLines(findings);  // neither moved nor ended
   for (const Finding& finding : findings) {
+    const bool movesOrEnds = finding.kind == FindingKind::OutOfOrder || finding.kind == FindingKind::NoFinalLineEnd;
+    if (movesOrEnds && finding.line < removed.size() && removed[finding.line]) continue;
     const TransitDay* day = finding.kind == FindingKind::MissedDay ? DayOf(transitDays, finding.date) : nullptr;
     const std::optional<std::string> change = ChangeFor(finding, day);
     if (!change) continue;
@@ -105,9 +108,9 @@ FileRepair PlanRound(std::string_view name, std::string_view bytes, std::span<co
 
 }  // namespace
 
-// Days put back in order may bring a day's repeats together, or a blank
-// line removed may: the file is checked again and mended again, a few
-// rounds at most. The changes of a later round count the lines of the file
+// What one round leaves may give a check of the file as mended something
+// new to mend: the file is checked again and mended again, a few rounds at
+// most. The changes of a later round count the lines of the file
 // as the rounds before left it.
 FileRepair PlanFileRepair(std::string_view name, std::string_view bytes, std::span<const Finding> findings,
                           std::span<const TransitDay> transitDays) {

@@ -5,7 +5,9 @@
 
 #include "ascii_case.h"
 #include "open_file.h"
+#include "other_case_rows.h"
 #include "transit_lines.h"
+#include "varnick/engine.h"
 
 namespace fs = std::filesystem;
 
@@ -28,23 +30,40 @@ std::vector<DatedName> TransitNames(const std::vector<std::string>& listing) {
   return names;
 }
 
+// The checked data files: each one's first symbol, by its name in lower
+// case.
+using CheckedFiles = std::unordered_map<std::string, std::string>;
+
+CheckedFiles CheckedFilesOf(std::span<const std::string> checked) {
+  CheckedFiles files;
+  for (const std::string& symbol : checked) files.emplace(AsciiLower(DataFileName(symbol)), symbol);
+  return files;
+}
+
+// The day's lines for the checked files, and the rows of other case seen
+// on the way.
 Result<std::vector<DataFileLines>> LinesOfDay(FileSystem& fs, const fs::path& path, const std::string& symbolText,
-                                              std::string_view name) {
+                                              std::string_view name, const CheckedFiles& checked,
+                                              OtherCaseRows& otherCase) {
   OpenFile file(fs);
   if (std::error_code error = fs.OpenRead(path, file.handle)) return Cannot("open", path, error);
   LineReader rows([&](char* buffer, std::size_t size, std::size_t& got) {
-    return fs.Read(file.handle, buffer, size, got);
+    const std::error_code error = fs.Read(file.handle, buffer, size, got);
+    if (!error) otherCase.Watch({buffer, got});
+    return error;
   });
-  return DataFileLinesOf(rows, path, symbolText, DeriveDateStamp(name));
+  const auto keep = [&](std::string_view dataFile) { return checked.contains(AsciiLower(dataFile)); };
+  return DataFileLinesOf(rows, path, symbolText, DeriveDateStamp(name), keep);
 }
 
 }  // namespace
 
 Result<TransitCalendar> TransitCalendar::Read(FileSystem& fs, const fs::path& folder, const std::string& symbolText,
-                                              const Notice& notice) {
+                                              std::span<const std::string> checked, const Notice& notice) {
   std::vector<std::string> listing;
   if (std::error_code error = fs.List(folder, listing)) return Cannot("list the transit folder", folder, error);
   TransitCalendar calendar;
+  const CheckedFiles files = CheckedFilesOf(checked);
   const std::vector<DatedName> names = TransitNames(listing);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const DatedName& day = names[i];
@@ -52,13 +71,19 @@ Result<TransitCalendar> TransitCalendar::Read(FileSystem& fs, const fs::path& fo
       if (notice) notice(day.name + ": left out: " + names[i - 1].name + " is of the same day");
       continue;
     }
-    Result<std::vector<DataFileLines>> lines = LinesOfDay(fs, folder / PathFromText(day.name), symbolText, day.name);
+    OtherCaseRows otherCase(checked);
+    Result<std::vector<DataFileLines>> lines =
+        LinesOfDay(fs, folder / PathFromText(day.name), symbolText, day.name, files, otherCase);
     if (!lines) {
       if (notice) notice(day.name + ": left out: " + lines.error().cause);
       continue;
     }
-    Day& kept = calendar.days_.emplace_back(Day{day.date, day.name, {}});
+    Day& kept = calendar.days_.emplace_back(Day{day.date, day.name, {}, {}});
     for (DataFileLines& file : *lines) kept.linesOf.emplace(AsciiLower(file.name), std::move(file.lines));
+    for (const auto& [key, symbol] : files) {
+      const std::string_view rows = otherCase.Of(symbol);
+      if (!rows.empty() && !kept.linesOf.contains(key)) kept.rowsOfOtherCase.emplace(key, rows);
+    }
   }
   return calendar;
 }
@@ -68,10 +93,13 @@ std::vector<TransitDay> TransitCalendar::TakeDaysOf(std::string_view name) {
   std::vector<TransitDay> days;
   days.reserve(days_.size());
   for (Day& day : days_) {
-    TransitDay& out = days.emplace_back(TransitDay{day.date, day.name, {}});
+    TransitDay& out = days.emplace_back(TransitDay{day.date, day.name, {}, {}});
     if (const auto found = day.linesOf.find(key); found != day.linesOf.end()) {
       out.lines = std::move(found->second);
       day.linesOf.erase(found);
+    } else if (const auto other = day.rowsOfOtherCase.find(key); other != day.rowsOfOtherCase.end()) {
+      out.rowsOfOtherCase = std::move(other->second);
+      day.rowsOfOtherCase.erase(other);
     }
   }
   return days;

@@ -21,13 +21,16 @@ class TransitCalendar {
  public:
   using Notice = std::function<void(std::string_view)>;
 
-  // Reads the transit files of `folder` for the symbols of `symbolText`. A
-  // day that the merge would refuse (a row that can't be converted, a file
-  // that can't be read) is left out, and `notice` told why; of several
-  // files of one day, the first by name is taken. Fails when the folder
-  // can't be listed.
+  // Reads the transit files of `folder`, keeping the lines of the data
+  // files of `checked`. Whether a day is usable is decided as the merge
+  // decides it, for every symbol of `symbolText` (the whole symbol file):
+  // a day that the merge would refuse (a row of any listed symbol that
+  // can't be converted, a file that can't be read) is left out, and
+  // `notice` told why; of several files of one day, the first by name is
+  // taken. Fails when the folder can't be listed.
   static Result<TransitCalendar> Read(FileSystem& fs, const std::filesystem::path& folder,
-                                      const std::string& symbolText, const Notice& notice);
+                                      const std::string& symbolText, std::span<const std::string> checked,
+                                      const Notice& notice);
 
   // Every day of the folder, with the lines it gives the data file `name`
   // (matched without regard to case; none when it gives it none). Hands
@@ -41,6 +44,7 @@ class TransitCalendar {
     TransitDate date;
     std::string name;
     std::unordered_map<std::string, std::vector<std::string>> linesOf;  // data file name in lower case
+    std::unordered_map<std::string, std::string> rowsOfOtherCase;      // the same; TransitDay::rowsOfOtherCase
   };
   std::vector<Day> days_;
 };

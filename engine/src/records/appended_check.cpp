@@ -33,7 +33,7 @@ void Renumber(Finding& finding, std::size_t linesBefore) {
   } else if (finding.kind == FindingKind::DuplicateDay) {
     const std::size_t count = finding.line - finding.firstLine + 1;
     finding.detail = finding.date + " repeats the " + (count == 1 ? std::string("line") : std::to_string(count) + " lines") +
-                     " right before it: merged twice";
+                     " before it: merged twice";
   }
 }
 

@@ -1,6 +1,7 @@
 // The check a merge makes of the lines it appends to a data file, against
 // the last lines the file held before: a day earlier than the one before
-// it, a day merged twice (its lines repeat the lines right before them), and
+// it, a day merged twice (its lines repeat the day's lines before them, as
+// the history check finds repeats), and
 // the bad prints a single line shows (a zero price, high below low, ...). It
 // reads no more than a bounded tail of the file, and never fails a merge.
 //

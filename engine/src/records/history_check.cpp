@@ -1,13 +1,16 @@
 // The history checker's pass over one data file: each line is read back
-// as a record and checked on its own, and the lines of each day (the run of
-// consecutive records with one date) together, against the day before and,
-// when the transit folder is given, against what that day's transit file
-// converts to.
+// as a record and checked on its own, and the lines of each day together,
+// against the day before and, when the transit folder is given, against
+// what that day's transit file converts to. A day is every record of its
+// date: a blank line or a line that is no record among them does not split
+// it, and in a file out of date order the records of one date that stand
+// apart are judged together, as the repair puts them back together.
 #include "varnick/history_check.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include "history_check_line.h"
 
@@ -55,10 +58,22 @@ bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-std::string LineRange(std::size_t first, std::size_t last) {
-  if (first == last) return "line " + std::to_string(first);
-  return "lines " + std::to_string(first) + "-" + std::to_string(last);
+// "line 4", "lines 4-5", or for lines that do not follow each other
+// "lines 4-5, 7".
+std::string LinesText(std::span<const LineRef> lines) {
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  for (std::size_t at = 0; at < lines.size();) {
+    std::size_t end = at + 1;
+    while (end < lines.size() && lines[end].number == lines[end - 1].number + 1) ++end;
+    if (at != 0) text += ", ";
+    text += std::to_string(lines[at].number);
+    if (end - at > 1) text += "-" + std::to_string(lines[end - 1].number);
+    at = end;
+  }
+  return text;
 }
+
+std::string Rows(std::size_t count) { return std::to_string(count) + (count == 1 ? " row" : " rows"); }
 
 class HistoryChecker {
  public:
@@ -73,9 +88,11 @@ class HistoryChecker {
   void CheckCounts(const HistoryRecord& record, std::size_t number);
   void StartBlock(const HistoryRecord& record, const LineRef& line);
   void FinishBlock();
-  std::size_t RepeatPeriod() const;
-  void ReportRepeats(std::size_t period);
-  void CompareWithTransit(const TransitDay& day, std::size_t unique);
+  void FinishDay(std::span<const LineRef> lines, const TransitDate& date);
+  void FinishDaysApart();
+  std::size_t RepeatPeriod(std::span<const LineRef> lines) const;
+  void ReportRepeats(std::span<const LineRef> lines, std::size_t period);
+  void CompareWithTransit(std::span<const LineRef> lines, const TransitDay& day, std::size_t unique);
   void NextDayClose();
   void CheckMissedDays();
   const TransitDay* TransitDayOf(const TransitDate& date) const;
@@ -94,13 +111,18 @@ class HistoryChecker {
   std::vector<const TransitDay*> transitByDate_;
 
   std::int64_t lastDay_ = std::numeric_limits<std::int64_t>::min();  // of the record before
+  // A record was earlier than the one before: the records of one date may
+  // stand apart, and the days are judged once the whole file is read.
+  bool daysApart_ = false;
+  std::set<std::int64_t> reportedAfterLastMerged_;
   std::int64_t lastMergedDay_;
   std::string_view lastDateText_;
   std::size_t lastDateLine_ = 0;
   std::string_view lastLineDate_;  // of the file's last line, when it is a record
 
-  // The day being read: its lines, its date, and its close when it has one
-  // record that the jump rule can use.
+  // The day being read (its records so far, the lines between them that
+  // are blank or no record left out): its lines, its date, and its close
+  // when it has one record that the jump rule can use.
   std::vector<LineRef> block_;
   TransitDate blockDate_;
   std::int64_t blockDay_ = 0;
@@ -163,6 +185,7 @@ HistoryCheck HistoryChecker::Run() {
 // What can only be told at the end of the file.
 void HistoryChecker::FinishWhole() {
   FinishBlock();
+  if (daysApart_) FinishDaysApart();
   if (!bytes_.empty() && bytes_.back() != '\r' && bytes_.back() != '\n') {
     Add(result_.lines, lastLineDate_, FindingKind::NoFinalLineEnd, "the last line has no line end");
   }
@@ -173,12 +196,10 @@ void HistoryChecker::CheckLine(const LineRef& line) {
   const std::string_view text = Text(line);
   lastLineDate_ = {};
   if (IsBlank(text)) {
-    FinishBlock();
     Add(line.number, {}, FindingKind::BlankLine, "blank line");
     return;
   }
   if (!ParseHistoryLine(text, record_, why_)) {
-    FinishBlock();
     const std::string_view first = text.substr(0, text.find(','));
     Add(line.number, first.size() <= 10 ? first : std::string_view{}, FindingKind::NotARecord, std::move(why_));
     return;
@@ -194,6 +215,7 @@ void HistoryChecker::CheckRecord(const HistoryRecord& record, const LineRef& lin
     StartBlock(record, line);
   }
   if (day < lastDay_) {
+    daysApart_ = true;
     Add(line.number, record.dateText, FindingKind::OutOfOrder,
         std::string(record.dateText) + " after " + std::string(lastDateText_) + " (line " +
             std::to_string(lastDateLine_) + ")");
@@ -214,7 +236,7 @@ void HistoryChecker::StartBlock(const HistoryRecord& record, const LineRef& line
   blockDate_ = record.date;
   blockDay_ = DayNumber(record.date);
   blockClose_.reset();
-  if (blockDay_ > lastMergedDay_) {
+  if (blockDay_ > lastMergedDay_ && reportedAfterLastMerged_.insert(blockDay_).second) {
     Add(line.number, record.dateText, FindingKind::AfterLastMerged,
         std::string(record.dateText) + " is after the last merged day, " + DateText(*options_.lastMerged));
   }
@@ -272,20 +294,7 @@ void HistoryChecker::CheckCounts(const HistoryRecord& record, std::size_t number
 
 void HistoryChecker::FinishBlock() {
   if (block_.empty()) return;
-  const TransitDay* day = TransitDayOf(blockDate_);
-  std::size_t unique = block_.size();
-  const bool asTransit = day && day->lines.size() == block_.size() &&
-                         std::equal(block_.begin(), block_.end(), day->lines.begin(),
-                                    [this](const LineRef& line, const std::string& expected) {
-                                      return Text(line) == expected;
-                                    });
-  if (!asTransit) {
-    if (const std::size_t period = RepeatPeriod(); period < block_.size()) {
-      ReportRepeats(period);
-      unique = period;
-    }
-    if (day) CompareWithTransit(*day, unique);
-  }
+  if (!daysApart_) FinishDay(block_, blockDate_);
   if (block_.size() == 1) {
     NextDayClose();
   } else {
@@ -295,52 +304,114 @@ void HistoryChecker::FinishBlock() {
   block_.clear();
 }
 
+// A whole day's records, in file order: repeats, and what its transit file
+// gives.
+void HistoryChecker::FinishDay(std::span<const LineRef> lines, const TransitDate& date) {
+  const TransitDay* day = TransitDayOf(date);
+  const bool asTransit = day && day->lines.size() == lines.size() &&
+                         std::equal(lines.begin(), lines.end(), day->lines.begin(),
+                                    [this](const LineRef& line, const std::string& expected) {
+                                      return Text(line) == expected;
+                                    });
+  if (asTransit) return;
+  std::size_t unique = lines.size();
+  if (const std::size_t period = RepeatPeriod(lines); period < lines.size()) {
+    ReportRepeats(lines, period);
+    unique = period;
+  }
+  if (day) CompareWithTransit(lines, *day, unique);
+}
+
+// In a file out of date order the days were judged piece by piece as they
+// came: they are judged again whole, each of every record of its date.
+void HistoryChecker::FinishDaysApart() {
+  std::erase_if(result_.findings, [](const Finding& f) {
+    return f.kind == FindingKind::DuplicateDay || f.kind == FindingKind::DiffersFromTransit;
+  });
+  struct Dated {
+    std::int64_t day;
+    TransitDate date;
+    LineRef line;
+  };
+  std::vector<Dated> records;
+  std::size_t number = 0;
+  for (LineSplitter split(bytes_);;) {
+    const std::size_t offset = split.offset();
+    TextLine line;
+    if (!split.Next(line)) break;
+    ++number;
+    if (ParseHistoryLine(line.text, record_, why_)) {
+      records.push_back({DayNumber(record_.date), record_.date, {offset, line.text.size(), number}});
+    }
+  }
+  std::stable_sort(records.begin(), records.end(), [](const Dated& a, const Dated& b) { return a.day < b.day; });
+  std::vector<LineRef> lines;
+  for (std::size_t at = 0; at < records.size();) {
+    lines.clear();
+    std::size_t end = at;
+    for (; end < records.size() && records[end].day == records[at].day; ++end) lines.push_back(records[end].line);
+    FinishDay(lines, records[at].date);
+    at = end;
+  }
+}
+
 // The shortest run of lines whose repeats make up the whole day; the
 // day's size when there is none.
-std::size_t HistoryChecker::RepeatPeriod() const {
-  const std::size_t size = block_.size();
+std::size_t HistoryChecker::RepeatPeriod(std::span<const LineRef> lines) const {
+  const std::size_t size = lines.size();
   for (std::size_t period = 1; period <= size / 2; ++period) {
     if (size % period != 0) continue;
     std::size_t at = period;
-    while (at < size && Text(block_[at]) == Text(block_[at - period])) ++at;
+    while (at < size && Text(lines[at]) == Text(lines[at - period])) ++at;
     if (at == size) return period;
   }
   return size;
 }
 
-void HistoryChecker::ReportRepeats(std::size_t period) {
-  const std::size_t first = block_.front().number;
-  const std::string original = LineRange(first, first + period - 1);
-  const std::string_view date = Text(block_.front()).substr(0, 10);
-  for (std::size_t start = period; start < block_.size(); start += period) {
-    const std::size_t last = block_[start + period - 1].number;
-    Add(last, date, FindingKind::DuplicateDay,
-        std::string(date) + " (" + LineRange(block_[start].number, last) + ") repeats " + original);
-    result_.findings.back().firstLine = block_[start].number;
+// Each repeat of the day's first `period` lines. A repeat whose lines do
+// not follow each other (a blank line, a line that is no record or another
+// day between them) is one finding for each run of them, so that the lines
+// each names are the repeat's alone.
+void HistoryChecker::ReportRepeats(std::span<const LineRef> lines, std::size_t period) {
+  const std::string original = LinesText(lines.first(period));
+  const std::string_view date = Text(lines.front()).substr(0, 10);
+  for (std::size_t start = period; start < lines.size(); start += period) {
+    const std::span<const LineRef> repeat = lines.subspan(start, period);
+    const std::string detail = std::string(date) + " (" + LinesText(repeat) + ") repeats " + original;
+    for (std::size_t at = 0; at < repeat.size();) {
+      std::size_t end = at + 1;
+      while (end < repeat.size() && repeat[end].number == repeat[end - 1].number + 1) ++end;
+      Add(repeat[end - 1].number, date, FindingKind::DuplicateDay, detail);
+      result_.findings.back().firstLine = repeat[at].number;
+      at = end;
+    }
   }
 }
 
-void HistoryChecker::CompareWithTransit(const TransitDay& day, std::size_t unique) {
-  const std::string_view date = Text(block_.front()).substr(0, 10);
+void HistoryChecker::CompareWithTransit(std::span<const LineRef> lines, const TransitDay& day, std::size_t unique) {
+  const std::string_view date = Text(lines.front()).substr(0, 10);
   if (day.lines.empty()) {
-    Add(block_.front().number, date, FindingKind::DiffersFromTransit, day.name + " has no row for this day");
+    std::string detail = day.name + " has no row for this day";
+    if (!day.rowsOfOtherCase.empty()) {
+      detail += ", only rows of \"" + day.rowsOfOtherCase + "\": symbols match rows in exact case";
+    }
+    Add(lines.front().number, date, FindingKind::DiffersFromTransit, std::move(detail));
     return;
   }
   const std::size_t common = std::min(unique, day.lines.size());
   for (std::size_t i = 0; i < common; ++i) {
-    if (Text(block_[i]) != day.lines[i]) {
-      Add(block_[i].number, date, FindingKind::DiffersFromTransit, day.name + " gives " + Excerpt(day.lines[i], 80));
+    if (Text(lines[i]) != day.lines[i]) {
+      Add(lines[i].number, date, FindingKind::DiffersFromTransit, day.name + " gives " + Excerpt(day.lines[i], 80));
     }
   }
   for (std::size_t i = common; i < unique; ++i) {
-    Add(block_[i].number, date, FindingKind::DiffersFromTransit,
-        day.name + " has " + std::to_string(day.lines.size()) + " rows for this day, this is line " +
-            std::to_string(i + 1) + " of it");
+    Add(lines[i].number, date, FindingKind::DiffersFromTransit,
+        day.name + " has " + Rows(day.lines.size()) + " for this day, this is line " + std::to_string(i + 1) +
+            " of it");
   }
   if (unique < day.lines.size()) {
-    Add(block_[unique - 1].number, date, FindingKind::DiffersFromTransit,
-        day.name + " has " + std::to_string(day.lines.size()) + " rows for this day, the history " +
-            std::to_string(unique));
+    Add(lines[unique - 1].number, date, FindingKind::DiffersFromTransit,
+        day.name + " has " + Rows(day.lines.size()) + " for this day, the history " + std::to_string(unique));
   }
 }
 
@@ -377,8 +448,7 @@ void HistoryChecker::CheckMissedDays() {
     const std::size_t line = later == days_.end() ? result_.lines : later->second;
     const std::string date = DateText(day->date);
     Add(line, date, FindingKind::MissedDay,
-        "no line of " + date + ", though " + day->name + " has " + std::to_string(day->lines.size()) +
-            (day->lines.size() == 1 ? " row" : " rows") + " for it");
+        "no line of " + date + ", though " + day->name + " has " + Rows(day->lines.size()) + " for it");
   }
 }
 

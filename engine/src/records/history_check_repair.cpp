@@ -14,21 +14,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 
 
-// Which lines (from 1) the findings drop: blank lines and a day's repeats.
-std::vector<bool> DroppedLines(std::size_t count, std::span<const Finding> findings, RepairPlan& plan) {
-  std::vector<bool> dropped(count + 1, false);
-  for (const Finding& finding : findings) {
-    if (finding.kind != FindingKind::BlankLine && finding.kind != FindingKind::DuplicateDay) continue;
-    const std::size_t first = finding.firstLine != 0 ? finding.firstLine : finding.line;
-    for (std::size_t line = first; line <= finding.line && line <= count; ++line) {
-      if (line == 0 || dropped[line]) continue;
-      dropped[line] = true;
-      ++plan.linesRemoved;
-    }
-  }
-  return dropped;
-}
-
 // The kept lines in date order, stable: a line that is no record keeps its
 // place after the record before it.
 void PutInDateOrder(std::vector<std::pair<TransitDate, std::size_t>>& order,
@@ -45,13 +30,29 @@ void PutInDateOrder(std::vector<std::pair<TransitDate, std::size_t>>& order,
 
 }  // namespace
 
+std::vector<bool> RemovedLines(std::span<const Finding> findings) {
+  std::vector<bool> removed;
+  for (const Finding& finding : findings) {
+    if (finding.kind != FindingKind::BlankLine && finding.kind != FindingKind::DuplicateDay) continue;
+    if (removed.size() <= finding.line) removed.resize(finding.line + 1);
+    for (std::size_t line = finding.firstLine != 0 ? finding.firstLine : finding.line; line <= finding.line; ++line) {
+      removed[line] = true;
+    }
+  }
+  return removed;
+}
+
 RepairPlan PlanRepair(std::string_view bytes, std::span<const Finding> findings) {
   RepairPlan plan;
   const std::vector<HistoryLine> lines = SplitHistoryLines(bytes);
-  const std::vector<bool> dropped = DroppedLines(lines.size(), findings, plan);
+  const std::vector<bool> removed = RemovedLines(findings);
   std::vector<std::pair<TransitDate, std::size_t>> order;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!dropped[i + 1]) order.emplace_back(TransitDate{}, i);
+    if (i + 1 < removed.size() && removed[i + 1]) {
+      ++plan.linesRemoved;
+    } else {
+      order.emplace_back(TransitDate{}, i);
+    }
   }
   const auto any = [&](FindingKind kind) {
     return std::any_of(findings.begin(), findings.end(), [kind](const Finding& f) { return f.kind == kind; });

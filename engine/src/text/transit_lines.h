@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,10 @@ struct DataFileLines {
 // `symbolText` (a symbol file's text), dated from `dateStamp`. Fails where
 // the merge of the file would (`path` names the transit file): a row of a
 // symbol that can't be converted, too many rows, a row too long, UTF-16.
+// With `keep`, only the data files it keeps get their lines made; the
+// day is refused all the same for a symbol of any.
 Result<std::vector<DataFileLines>> DataFileLinesOf(LineReader& rows, const std::filesystem::path& path,
-                                                   std::string symbolText, std::string_view dateStamp);
+                                                   std::string symbolText, std::string_view dateStamp,
+                                                   const std::function<bool(std::string_view name)>& keep = {});
 
 }  // namespace varnick
