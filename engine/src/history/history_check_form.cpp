@@ -1,6 +1,5 @@
 // The history checker's findings as text: one line each for a terminal (the
 // form compilers use) or for a program (JSON), and the closing summary.
-#include <array>
 
 #include "thousands.h"
 #include "varnick/engine.h"
@@ -8,38 +7,6 @@
 
 namespace varnick {
 namespace {
-
-struct KindEntry {
-  std::string_view name;
-  Severity severity;
-  bool repaired = false;  // --repair mends it
-};
-
-// In the order of FindingKind.
-constexpr std::array<KindEntry, 19> kKinds{{
-    {"not-a-record", Severity::Error},
-    {"blank-line", Severity::Error, true},
-    {"no-final-line-end", Severity::Error, true},
-    {"out-of-order", Severity::Error, true},
-    {"duplicate-day", Severity::Error, true},
-    {"high-below-low", Severity::Error},
-    {"zero-price", Severity::Error},
-    {"negative-volume", Severity::Error},
-    {"negative-open-interest", Severity::Error},
-    {"after-last-merged", Severity::Error},
-    {"missed-day", Severity::Error, true},
-    {"differs-from-transit", Severity::Error},
-    {"unreadable", Severity::Error},
-    {"check-stopped", Severity::Error},
-    {"outside-range", Severity::Warning},
-    {"negative-price", Severity::Warning},
-    {"jump", Severity::Warning},
-    {"no-history", Severity::Note},
-    {"not-listed", Severity::Note},
-}};
-static_assert(kKinds.size() == static_cast<std::size_t>(FindingKind::NotListed) + 1);
-
-const KindEntry& EntryOf(FindingKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
 // Text as a JSON string: what the printable-text rule escapes is written as
 // JSON escapes (a control character as its code point, a byte that is not
@@ -74,12 +41,6 @@ std::string Counted(std::size_t count, std::string_view what) {
 }
 
 }  // namespace
-
-Severity SeverityOf(FindingKind kind) { return EntryOf(kind).severity; }
-
-std::string_view KindName(FindingKind kind) { return EntryOf(kind).name; }
-
-bool RepairMends(FindingKind kind) { return EntryOf(kind).repaired; }
 
 std::string_view SeverityName(Severity severity) {
   switch (severity) {
