@@ -255,5 +255,30 @@ TEST_F(KilledMergeTest, RepairKilledAtChosenOperations) {
   }
 }
 
+// An undo of a merge killed at each operation that changes something: the
+// next --undo of the real varnick-merge finishes it, or makes it whole,
+// and the folder is as before the merge.
+TEST_F(KilledMergeTest, UndoKilledAtChosenOperations) {
+  const std::string transit = testing::WriteMergeFixture(where_);
+  const Files before = Snapshot(where_.DorvaneFolder());
+  ASSERT_TRUE(RunUpdate(EngineContext{where_}, transit, DeriveDateStamp(transit), nullptr).ok());
+  const Files merged = Snapshot(where_.DorvaneFolder());
+  FaultyFileSystem counting = FaultyFileSystem::Counting();
+  ASSERT_EQ(UndoLastMerge(EngineContext{where_, counting}).outcome, UndoOutcome::Completed);
+  ASSERT_EQ(Snapshot(where_.DorvaneFolder()), before);
+  const auto& log = counting.log();
+  const std::vector<int> points =
+      KillPoints(log, {Op::OpenAppend, Op::Truncate, Op::OpenNew, Op::Write, Op::SyncFolder, Op::Rename, Op::Remove});
+  ASSERT_FALSE(points.empty());
+  for (const int k : points) {
+    SCOPED_TRACE("killed at operation " + std::to_string(k) + " " + log[k - 1].second.string());
+    Restore(merged);
+    const int status = Wait(Start({MERGE_UNTIL_KILLED_PATH, temp_.path().string(), "--undo", std::to_string(k)}));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(Wait(Start({VARNICK_MERGE_PATH, "--root", temp_.path().string(), "--undo"})), 0);
+    EXPECT_EQ(Snapshot(where_.DorvaneFolder()), before);
+  }
+}
+
 }  // namespace
 }  // namespace varnick

@@ -1,5 +1,5 @@
 // Runs one merge (or, given --repair for TRANSIT, one repair of the
-// histories) and kills itself with SIGKILL at its k-th file operation, as a
+// histories; given --undo, an undo of the last change) and kills itself with SIGKILL at its k-th file operation, as a
 // power cut or `kill -9` would stop it: no destructor, no cleanup.
 //   merge_until_killed ROOT TRANSIT K
 #include <csignal>
@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
   const varnick::Locations where{argv[1]};
   auto fs = varnick::testing::FaultyFileSystem::StopAt(std::atoi(argv[3]));
   fs.OnStop([] { std::raise(SIGKILL); });
+  if (std::string_view(argv[2]) == "--undo") {
+    return varnick::UndoLastMerge(varnick::EngineContext{where, fs}).outcome == varnick::UndoOutcome::Completed ? 0 : 2;
+  }
   if (std::string_view(argv[2]) == "--repair") {
     const varnick::RepairResult result = varnick::RepairHistory(varnick::EngineContext{where, fs}, {});
     return result.outcome == varnick::RepairOutcome::Done ? 0 : 2;
