@@ -67,7 +67,10 @@ std::string LinesText(std::span<const LineRef> lines) {
     while (end < lines.size() && lines[end].number == lines[end - 1].number + 1) ++end;
     if (at != 0) text += ", ";
     text += std::to_string(lines[at].number);
-    if (end - at > 1) text += "-" + std::to_string(lines[end - 1].number);
+    if (end - at > 1) {
+      text += '-';
+      text += std::to_string(lines[end - 1].number);
+    }
     at = end;
   }
   return text;
