@@ -60,8 +60,12 @@ class MergeTransaction {
   // A data file that the merge appends to.
   struct Target {
     const MergePlan::DataFile* planned = nullptr;
+    // Planned data files of other names that reach the same file (a link
+    // to it inside the data folder): their lines go to this one.
+    std::vector<const MergePlan::DataFile*> sameFile;
     std::string name;  // in the data folder: as on disk when it exists, else as written
     bool existed = false;
+    FileId id;  // of an existing file
     // Its last line has no line end (edited by hand): one is written first.
     bool endsWithoutLineEnd = false;
     std::uint64_t sizeBefore = 0;
@@ -74,9 +78,12 @@ class MergeTransaction {
   Status CheckLastUpdate();
   Status LookAt(Target& target);
   Status LookAtByName(Target& target);
+  void JoinSameFiles();
+  Status LookAtTail(Target& target);
   Status LookAtTail(Target& target, FileHandle file);
   void CheckAppended(const Target& target, std::string_view tail);
   Status MatchNamesOfOtherCase(const std::vector<std::size_t>& missing);
+  void PlannedLines(const Target& target, std::vector<std::string_view>& out) const;
   void NewLines(const Target& target, std::vector<std::string_view>& out) const;
   std::error_code Write(Target& target, std::vector<std::string_view>& pieces);
   std::filesystem::path PathOf(const Target& target) const;

@@ -32,9 +32,9 @@ inline constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::ma
 std::error_code ReadWholeFile(FileSystem& fs, const std::filesystem::path& path, std::string& out,
                               std::uint64_t limit = kNoLimit);
 // The same for the file `name` in an open folder, following a link as
-// `links` allows.
+// `links` allows; `id`, when given, tells which file it was.
 std::error_code ReadWholeFileIn(FileSystem& fs, FileHandle folder, std::string_view name, Links links,
-                                std::string& out, std::uint64_t limit);
+                                std::string& out, std::uint64_t limit, FileId* id = nullptr);
 
 // Opens a file with `open` (which sets the handle it is given), writes all
 // of `bytes`, makes them durable when `sync` is set, and closes it: the

@@ -58,9 +58,9 @@ class FileSystemTest : public ::testing::Test {
     const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     if (std::error_code error = real_.OpenFolder(parent, folder)) return error;
     FileHandle file = kNoFile;
-    std::uint64_t size = 0;
+    OpenFileInfo opened;
     const std::string name = path.filename().string();
-    std::error_code error = real_.OpenAppendIn(folder, name, file, size);
+    std::error_code error = real_.OpenAppendIn(folder, name, file, opened);
     if (error == std::errc::no_such_file_or_directory) error = real_.OpenNewIn(folder, name, file);
     real_.Close(folder);
     if (error) return error;
@@ -158,12 +158,12 @@ TEST_F(FileSystemTest, FilesInAnOpenFolder) {
   FileHandle folder = kNoFile;
   ASSERT_FALSE(real_.OpenFolder(temp_.path(), folder));
   FileHandle file = kNoFile;
-  std::uint64_t size = 0;
-  ASSERT_FALSE(real_.OpenAppendIn(folder, "ZB.txt", file, size));
-  EXPECT_EQ(size, 9u);
+  OpenFileInfo opened;
+  ASSERT_FALSE(real_.OpenAppendIn(folder, "ZB.txt", file, opened));
+  EXPECT_EQ(opened.size, 9u);
   real_.Close(file);
-  EXPECT_EQ(real_.OpenAppendIn(folder, "CL.txt", file, size), std::errc::no_such_file_or_directory);
-  EXPECT_TRUE(real_.OpenAppendIn(folder, "Sub", file, size));
+  EXPECT_EQ(real_.OpenAppendIn(folder, "CL.txt", file, opened), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(real_.OpenAppendIn(folder, "Sub", file, opened));
   EXPECT_EQ(real_.OpenNewIn(folder, "ZB.txt", file), std::errc::file_exists);
   EXPECT_EQ(real_.OpenNewIn(folder, std::string_view("ZB\0.txt", 7), file), std::errc::invalid_argument);
   const std::string longName(100, 'L');  // longer than names usually are
@@ -313,13 +313,13 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
   for (const auto& link : cases) {
     SCOPED_TRACE(link.name);
     FileHandle file = kNoFile;
-    std::uint64_t size = 0;
+    OpenFileInfo opened;
     EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Refuse, file), make_error_code(FileError::IsLink));
     EXPECT_EQ(real_.OpenReplaceIn(in.folder, link.name, file), make_error_code(FileError::IsLink));
     EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Beneath, file), link.beneath);
     if (file != kNoFile) real_.Close(file);
     file = kNoFile;
-    EXPECT_EQ(real_.OpenAppendIn(in.folder, link.name, file, size), link.beneath);
+    EXPECT_EQ(real_.OpenAppendIn(in.folder, link.name, file, opened), link.beneath);
     if (file != kNoFile) real_.Close(file);
     EXPECT_EQ(real_.TruncateIn(in.folder, link.name, 0) == std::error_code(), !link.beneath);
     EXPECT_EQ(real_.RenameIn(in.folder, "sub", link.name), make_error_code(FileError::IsLink));
