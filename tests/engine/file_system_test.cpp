@@ -340,6 +340,50 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
 
 // A folder is made only where nothing stands; whatever stands there is
 // "already there" and stays as it is.
+// Every name of one file (a hard link, a link inside the folder, on Windows
+// a name of other case) tells the same identity, whichever operation tells
+// it; another file, even of the same bytes, tells another.
+TEST_F(FileSystemTest, NamesOfOneFileTellOneIdentity) {
+  const fs::path inside = temp_.path() / "Datafile";
+  WriteFile(inside / "ZB.txt", "zb\r\n");
+  WriteFile(inside / "CL.txt", "zb\r\n");
+  std::vector<std::string> names = {"ZB.txt"};
+  std::error_code linked;
+  fs::create_hard_link(inside / "ZB.txt", inside / "hard.txt", linked);
+  if (!linked) names.push_back("hard.txt");
+  if (MakeLink(inside / "ZB2.txt", "ZB.txt")) names.push_back("ZB2.txt");
+#ifdef _WIN32
+  names.push_back("zb.TXT");
+#endif
+  FileHandle folder = kNoFile;
+  ASSERT_FALSE(real_.OpenFolder(inside, folder));
+  const auto idsOf = [&](const std::string& name) {
+    FileInfo info;
+    EXPECT_FALSE(real_.StatIn(folder, name, info));
+    FileHandle file = kNoFile;
+    OpenFileInfo appended;
+    EXPECT_FALSE(real_.OpenAppendIn(folder, name, file, appended));
+    if (file != kNoFile) real_.Close(file);
+    file = kNoFile;
+    OpenFileInfo described;
+    EXPECT_FALSE(real_.OpenReadIn(folder, name, Links::Beneath, file));
+    if (file != kNoFile) {
+      EXPECT_FALSE(real_.Describe(file, described));
+      EXPECT_EQ(described.size, 4u);
+      real_.Close(file);
+    }
+    return std::vector<FileId>{info.id, appended.id, described.id};
+  };
+  const FileId zb = idsOf("ZB.txt").front();
+  EXPECT_TRUE(zb.known());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    for (const FileId& id : idsOf(name)) EXPECT_TRUE(id == zb);
+  }
+  for (const FileId& id : idsOf("CL.txt")) EXPECT_FALSE(id == zb);
+  real_.Close(folder);
+}
+
 TEST_F(FileSystemTest, CreateFolderInMakesOnlyANewFolder) {
   const fs::path inside = temp_.path() / "Dorvane";
   fs::create_directories(inside / "Datafile");

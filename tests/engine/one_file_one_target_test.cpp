@@ -144,6 +144,11 @@ TEST_F(OneFileOneTargetTest, NamesThatReachOneFileAreOneTarget) {
     files[kLastUpdate] = "08202000.txt\r\n";
   };
   const auto unchanged = [](Files&) {};
+  const auto mergedAfterLineEnd = [](Files& files) {
+    files[kZbFile] += "\r\n" + kZbRecord + kZb2Record;
+    files[kClFile] = kClRecord;
+    files[kLastUpdate] = "08202000.txt\r\n";
+  };
   const Case cases[] = {
       {"a merge appends both symbols' rows to the file once, in symbol file order", nothing,
        [](T& t) { return t.MergeTold(); }, [](T&) { return std::string("Update completed"); }, merged,
@@ -175,6 +180,10 @@ TEST_F(OneFileOneTargetTest, NamesThatReachOneFileAreOneTarget) {
          files[kLastUpdate] = "08202000.txt\r\n";
        },
        {"Datafile/ZB.txt"}},
+      {"a history without a final line end gets one line end before the lines of both symbols",
+       [](T& t) { WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2.substr(0, kDay2.size() - 2)); },
+       [](T& t) { return t.MergeTold(); }, [](T&) { return std::string("Update completed"); }, mergedAfterLineEnd,
+       {"Datafile/ZB.txt", "Datafile/CL.txt"}},
       {"a merge that fails after appending to the file is rolled back to its exact bytes", nothing,
        [](T& t) {
          FaultyFileSystem fs(testing::Fault{Op::Write, "Datafile/CL.txt"});
