@@ -76,12 +76,13 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   ParallelChecks checks(ParallelChecks::WorkersForThisMachine());
   const std::vector<HistoryFile> files = HistoryFilesOf(symbols_, *listing);
   SameFiles same(files.size());
+  std::vector<FileId> ids(files.size());
+  const auto idOf = [&ids](std::size_t i) -> const FileId& { return ids[i]; };
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!files[i].exists) continue;
-    FileId id;
-    std::unique_ptr<ParallelChecks::File> read = Read(files[i], checks.Blank(), id);
+    std::unique_ptr<ParallelChecks::File> read = Read(files[i], checks.Blank(), ids[i]);
     // A name of a file checked already (a link to it) is not checked again.
-    if (same.FirstOf(id, i) != i) {
+    if (same.FirstOf(ids[i], i, idOf) != i) {
       checks.GiveBack(std::move(read));
       continue;
     }

@@ -68,7 +68,7 @@ Status MergeTransaction::FindDataFiles() {
   targets_.reserve(files.size());
   std::vector<std::size_t> missing;
   for (const MergePlan::DataFile& file : files) {
-    targets_.push_back(Target{&file, {}, file.name, false, {}, false, 0, OpenFile(fs_)});
+    targets_.push_back(Target{&file, file.name, false, {}, false, 0, OpenFile(fs_)});
     if (Status found = LookAt(targets_.back()); !found) return found;
     if (!targets_.back().existed) missing.push_back(targets_.size() - 1);
   }
@@ -90,21 +90,21 @@ Status MergeTransaction::FindDataFiles() {
 // of them: one journal entry, one append of all their lines.
 void MergeTransaction::JoinSameFiles() {
   SameFiles same(targets_.size());
-  bool joined = false;
+  const auto idOf = [this](std::size_t i) -> const FileId& { return targets_[i].id; };
   for (std::size_t i = 0; i < targets_.size(); ++i) {
     Target& target = targets_[i];
     if (!target.existed) continue;
-    const std::size_t first = same.FirstOf(target.id, i);
+    const std::size_t first = same.FirstOf(target.id, i, idOf);
     if (first == i) continue;
-    targets_[first].sameFile.push_back(target.planned);
+    sameFile_.emplace_back(targets_[first].planned, target.planned);
     if (target.file.handle != kNoFile) {
       target.file.Close();  // only read from: nothing to report
       --openTargets_;
     }
+    target.existed = false;
     target.planned = nullptr;
-    joined = true;
   }
-  if (joined) std::erase_if(targets_, [](const Target& target) { return target.planned == nullptr; });
+  if (!sameFile_.empty()) std::erase_if(targets_, [](const Target& target) { return target.planned == nullptr; });
 }
 
 // Whatever the last-update file is, the merge must be able to replace it
@@ -198,7 +198,7 @@ Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
   if (tail_.size() != size) return {};  // shorter meanwhile: the append finds that out
   target.endsWithoutLineEnd = size != 0 && tail_.back() != '\r' && tail_.back() != '\n';
   if (!checkAppended_) return {};
-  const bool linesPlain = target.planned->linesPlain && target.sameFile.empty();
+  const bool linesPlain = target.planned->linesPlain && sameFile_.empty();
   if (linesPlain && EndsWithEarlierDay(tail_, size == target.sizeBefore, *plan_.Day())) return {};
   pieces_.clear();
   PlannedLines(target, pieces_);
@@ -231,12 +231,15 @@ void MergeTransaction::CheckAppended(const Target& target, std::string_view tail
 }
 
 void MergeTransaction::PlannedLines(const Target& target, std::vector<std::string_view>& out) const {
-  if (target.sameFile.empty()) {
+  std::vector<const MergePlan::DataFile*> files;
+  for (const auto& [first, other] : sameFile_) {
+    if (first == target.planned) files.push_back(other);
+  }
+  if (files.empty()) {
     plan_.AddLines(*target.planned, out);
     return;
   }
-  std::vector<const MergePlan::DataFile*> files{target.planned};
-  files.insert(files.end(), target.sameFile.begin(), target.sameFile.end());
+  files.insert(files.begin(), target.planned);
   plan_.AddLines(files, out);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "journal.h"
@@ -60,9 +61,6 @@ class MergeTransaction {
   // A data file that the merge appends to.
   struct Target {
     const MergePlan::DataFile* planned = nullptr;
-    // Planned data files of other names that reach the same file (a link
-    // to it inside the data folder): their lines go to this one.
-    std::vector<const MergePlan::DataFile*> sameFile;
     std::string name;  // in the data folder: as on disk when it exists, else as written
     bool existed = false;
     FileId id;  // of an existing file
@@ -94,6 +92,10 @@ class MergeTransaction {
   std::string dateStamp_;
   bool checkAppended_ = false;
   std::vector<Target> targets_;
+  // Planned data files whose names reach the file of another target's (a
+  // link to it inside the data folder), with that target's: their lines go
+  // to it.
+  std::vector<std::pair<const MergePlan::DataFile*, const MergePlan::DataFile*>> sameFile_;
   std::size_t spareHandles_ = 0;  // how many targets may keep their file open
   std::size_t openTargets_ = 0;
   Journal journal_;

@@ -8,32 +8,50 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "varnick/file_system.h"
 
 namespace varnick {
 
+// The names are numbered by the caller, who keeps each one's identity: a
+// merge of thousands of files keeps no second copy of them, only a table
+// of name numbers.
 class SameFiles {
  public:
-  // Room for `names` names without growing.
-  explicit SameFiles(std::size_t names = 0) { first_.reserve(names); }
+  // For names numbered from 0 to `names` - 1.
+  explicit SameFiles(std::size_t names) : slots_(SlotsFor(names), kEmpty) {}
 
-  // The first name met (by its number) whose file is `id`; `name` itself,
-  // now recorded as that file's, when it is the first. A file system that
-  // can't tell identities leaves every name its own.
-  std::size_t FirstOf(const FileId& id, std::size_t name) {
+  // The first name met whose file is `id`: `name` itself, now recorded as
+  // that file's, when it is the first. `idOf(number)` gives the identity of
+  // a name recorded before. A file system that can't tell identities
+  // leaves every name its own.
+  template <class IdOf>
+  std::size_t FirstOf(const FileId& id, std::size_t name, const IdOf& idOf) {
     if (!id.known()) return name;
-    return first_.try_emplace(id, name).first->second;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = Hash(id) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == kEmpty) {
+        slots_[at] = static_cast<std::uint32_t>(name);
+        return name;
+      }
+      if (idOf(slots_[at]) == id) return slots_[at];
+    }
   }
 
  private:
-  struct Hash {
-    std::size_t operator()(const FileId& id) const {
-      return static_cast<std::size_t>(id.index * 0x9E3779B97F4A7C15ull ^ id.volume);
-    }
-  };
-  std::unordered_map<FileId, std::size_t, Hash> first_;
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  static std::size_t SlotsFor(std::size_t names) {
+    std::size_t slots = 16;
+    while (slots < 2 * names) slots *= 2;
+    return slots;
+  }
+  static std::size_t Hash(const FileId& id) {
+    return static_cast<std::size_t>((id.index ^ (id.volume << 32) ^ (id.volume >> 32)) * 0x9E3779B97F4A7C15ull >> 16);
+  }
+  // Name numbers, by their identity's hash; never more than half full.
+  std::vector<std::uint32_t> slots_;
 };
 
 }  // namespace varnick
