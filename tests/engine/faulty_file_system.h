@@ -21,7 +21,7 @@
 namespace varnick::testing {
 
 // A file in an open folder counts as its path, and each "...In" operation
-// as the operation it names (OpenAppendIn is an OpenAppend, StatIn a Stat,
+// as the operation it names (OpenAppendIn is an OpenAppend, StatIn a Stat, Describe a Size,
 // RenameIn a Rename, LockIn a Lock, CreateFolderIn a CreateFolder); WritePieces is a Write, ReadAt a Read,
 // and SyncFolders a SyncFolder of its first folder.
 enum class Op {
@@ -87,6 +87,9 @@ class FaultyFileSystem final : public FileSystem {
   std::error_code Size(FileHandle file, std::uint64_t& out) override {
     return Hit(Op::Size, PathOf(file)) ? error_ : real_.Size(file, out);
   }
+  std::error_code Describe(FileHandle file, OpenFileInfo& out) override {
+    return Hit(Op::Size, PathOf(file)) ? error_ : real_.Describe(file, out);
+  }
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     return Hit(Op::Read, PathOf(file)) ? error_ : real_.Read(file, buffer, size, got);
   }
@@ -139,8 +142,8 @@ class FaultyFileSystem final : public FileSystem {
     return OpenAt(Op::OpenRead, In(folder, name), out, [&] { return real_.OpenReadIn(folder, name, links, out); });
   }
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                               std::uint64_t& size) override {
-    return OpenAt(Op::OpenAppend, In(folder, name), out, [&] { return real_.OpenAppendIn(folder, name, out, size); });
+                               OpenFileInfo& info) override {
+    return OpenAt(Op::OpenAppend, In(folder, name), out, [&] { return real_.OpenAppendIn(folder, name, out, info); });
   }
   std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
     return OpenAt(Op::OpenNew, In(folder, name), out, [&] { return real_.OpenNewIn(folder, name, out); });

@@ -58,9 +58,9 @@ class FileSystemTest : public ::testing::Test {
     const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     if (std::error_code error = real_.OpenFolder(parent, folder)) return error;
     FileHandle file = kNoFile;
-    std::uint64_t size = 0;
+    OpenFileInfo opened;
     const std::string name = path.filename().string();
-    std::error_code error = real_.OpenAppendIn(folder, name, file, size);
+    std::error_code error = real_.OpenAppendIn(folder, name, file, opened);
     if (error == std::errc::no_such_file_or_directory) error = real_.OpenNewIn(folder, name, file);
     real_.Close(folder);
     if (error) return error;
@@ -158,12 +158,12 @@ TEST_F(FileSystemTest, FilesInAnOpenFolder) {
   FileHandle folder = kNoFile;
   ASSERT_FALSE(real_.OpenFolder(temp_.path(), folder));
   FileHandle file = kNoFile;
-  std::uint64_t size = 0;
-  ASSERT_FALSE(real_.OpenAppendIn(folder, "ZB.txt", file, size));
-  EXPECT_EQ(size, 9u);
+  OpenFileInfo opened;
+  ASSERT_FALSE(real_.OpenAppendIn(folder, "ZB.txt", file, opened));
+  EXPECT_EQ(opened.size, 9u);
   real_.Close(file);
-  EXPECT_EQ(real_.OpenAppendIn(folder, "CL.txt", file, size), std::errc::no_such_file_or_directory);
-  EXPECT_TRUE(real_.OpenAppendIn(folder, "Sub", file, size));
+  EXPECT_EQ(real_.OpenAppendIn(folder, "CL.txt", file, opened), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(real_.OpenAppendIn(folder, "Sub", file, opened));
   EXPECT_EQ(real_.OpenNewIn(folder, "ZB.txt", file), std::errc::file_exists);
   EXPECT_EQ(real_.OpenNewIn(folder, std::string_view("ZB\0.txt", 7), file), std::errc::invalid_argument);
   const std::string longName(100, 'L');  // longer than names usually are
@@ -316,13 +316,13 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
   for (const auto& link : cases) {
     SCOPED_TRACE(link.name);
     FileHandle file = kNoFile;
-    std::uint64_t size = 0;
+    OpenFileInfo opened;
     EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Refuse, file), make_error_code(FileError::IsLink));
     EXPECT_EQ(real_.OpenReplaceIn(in.folder, link.name, file), make_error_code(FileError::IsLink));
     EXPECT_EQ(real_.OpenReadIn(in.folder, link.name, Links::Beneath, file), link.beneath);
     if (file != kNoFile) real_.Close(file);
     file = kNoFile;
-    EXPECT_EQ(real_.OpenAppendIn(in.folder, link.name, file, size), link.beneath);
+    EXPECT_EQ(real_.OpenAppendIn(in.folder, link.name, file, opened), link.beneath);
     if (file != kNoFile) real_.Close(file);
     EXPECT_EQ(real_.TruncateIn(in.folder, link.name, 0) == std::error_code(), !link.beneath);
     EXPECT_EQ(real_.RenameIn(in.folder, "sub", link.name), make_error_code(FileError::IsLink));
@@ -343,6 +343,50 @@ TEST_F(FileSystemTest, LinksAreFollowedOnlyAsTheRuleAllows) {
 
 // A folder is made only where nothing stands; whatever stands there is
 // "already there" and stays as it is.
+// Every name of one file (a hard link, a link inside the folder, on Windows
+// a name of other case) tells the same identity, whichever operation tells
+// it; another file, even of the same bytes, tells another.
+TEST_F(FileSystemTest, NamesOfOneFileTellOneIdentity) {
+  const fs::path inside = temp_.path() / "Datafile";
+  WriteFile(inside / "ZB.txt", "zb\r\n");
+  WriteFile(inside / "CL.txt", "zb\r\n");
+  std::vector<std::string> names = {"ZB.txt"};
+  std::error_code linked;
+  fs::create_hard_link(inside / "ZB.txt", inside / "hard.txt", linked);
+  if (!linked) names.push_back("hard.txt");
+  if (MakeLink(inside / "ZB2.txt", "ZB.txt")) names.push_back("ZB2.txt");
+#ifdef _WIN32
+  names.push_back("zb.TXT");
+#endif
+  FileHandle folder = kNoFile;
+  ASSERT_FALSE(real_.OpenFolder(inside, folder));
+  const auto idsOf = [&](const std::string& name) {
+    FileInfo info;
+    EXPECT_FALSE(real_.StatIn(folder, name, info));
+    FileHandle file = kNoFile;
+    OpenFileInfo appended;
+    EXPECT_FALSE(real_.OpenAppendIn(folder, name, file, appended));
+    if (file != kNoFile) real_.Close(file);
+    file = kNoFile;
+    OpenFileInfo described;
+    EXPECT_FALSE(real_.OpenReadIn(folder, name, Links::Beneath, file));
+    if (file != kNoFile) {
+      EXPECT_FALSE(real_.Describe(file, described));
+      EXPECT_EQ(described.size, 4u);
+      real_.Close(file);
+    }
+    return std::vector<FileId>{info.id, appended.id, described.id};
+  };
+  const FileId zb = idsOf("ZB.txt").front();
+  EXPECT_TRUE(zb.known());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    for (const FileId& id : idsOf(name)) EXPECT_TRUE(id == zb);
+  }
+  for (const FileId& id : idsOf("CL.txt")) EXPECT_FALSE(id == zb);
+  real_.Close(folder);
+}
+
 TEST_F(FileSystemTest, CreateFolderInMakesOnlyANewFolder) {
   const fs::path inside = temp_.path() / "Dorvane";
   fs::create_directories(inside / "Datafile");

@@ -178,7 +178,7 @@ class ReadOnlyFileSystem final : public FileSystemWrapper {
     out.writable = false;
     return error;
   }
-  std::error_code OpenAppendIn(FileHandle, std::string_view, FileHandle&, std::uint64_t&) override { return Refused(); }
+  std::error_code OpenAppendIn(FileHandle, std::string_view, FileHandle&, OpenFileInfo&) override { return Refused(); }
   std::error_code OpenNewIn(FileHandle, std::string_view, FileHandle&) override { return Refused(); }
   std::error_code OpenReplaceIn(FileHandle, std::string_view, FileHandle&) override { return Refused(); }
   std::error_code Stat(const fs::path& p, FileInfo& out) override {

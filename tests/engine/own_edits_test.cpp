@@ -39,8 +39,8 @@ class Meddler final : public FileSystemWrapper {
       : FileSystemWrapper(target), name_(std::move(name)), meddle_(std::move(meddle)) {}
 
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                               std::uint64_t& size) override {
-    const std::error_code error = FileSystemWrapper::OpenAppendIn(folder, name, out, size);
+                               OpenFileInfo& info) override {
+    const std::error_code error = FileSystemWrapper::OpenAppendIn(folder, name, out, info);
     if (!error && name == name_) watched_ = out;
     return error;
   }

@@ -126,6 +126,10 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     Enter("Size");
     return target().Size(file, out);
   }
+  std::error_code Describe(FileHandle file, OpenFileInfo& out) override {
+    Enter("Size");
+    return target().Describe(file, out);
+  }
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     Enter("Read");
     return target().Read(file, buffer, size, got);
@@ -187,9 +191,9 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     return Labelled(target().OpenReadIn(folder, name, links, out), out, In(folder, name));
   }
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                               std::uint64_t& size) override {
+                               OpenFileInfo& info) override {
     Enter("OpenAppend " + In(folder, name));
-    const std::error_code error = target().OpenAppendIn(folder, name, out, size);
+    const std::error_code error = target().OpenAppendIn(folder, name, out, info);
     if (!error && Recorded(folder)) Opened(out, In(folder, name), false);
     return error;
   }

@@ -72,7 +72,9 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const std::string name = std::filesystem::relative(entry.path(), folder).generic_string();
+    // Lexically: relative() would follow a link to a file beside it and
+    // take the link for that file.
+    const std::string name = entry.path().lexically_relative(folder).generic_string();
     if (entry.is_symlink()) {
       files[name] = "<link to " + std::filesystem::read_symlink(entry.path()).generic_string() + ">";
     } else if (entry.is_directory()) {

@@ -16,6 +16,25 @@ namespace varnick {
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
+// Which file a name reaches: the same for every name of one file (a link to
+// it, a hard link, a name in other case where the system ignores case) and
+// different for different files. The volume and the file's number on it
+// (device and inode; volume serial number and file index on Windows).
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  // A file system that can't tell leaves both 0: then no two names are
+  // known to reach one file.
+  bool known() const { return volume != 0 || index != 0; }
+  bool operator==(const FileId&) const = default;
+};
+
+// What one call tells of an open file.
+struct OpenFileInfo {
+  std::uint64_t size = 0;
+  FileId id;
+};
+
 struct FileInfo {
   bool exists = false;
   bool regular = false;  // a plain file (not a folder or a device)
@@ -23,6 +42,7 @@ struct FileInfo {
   bool link = false;          // the name itself is a link (the rest describes what it leads to)
   bool writable = true;       // this user may write to it
   std::uint64_t size = 0;
+  FileId id;  // of what it leads to, when it exists
 };
 
 // Failures the operating system has no code for.
@@ -53,6 +73,8 @@ class FileSystem {
   virtual std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) = 0;
   // The size of an open file.
   virtual std::error_code Size(FileHandle file, std::uint64_t& out) = 0;
+  // The size of an open file and which file it is, in one call.
+  virtual std::error_code Describe(FileHandle file, OpenFileInfo& out) = 0;
   // Reads up to `size` bytes; `got` is 0 only at end of file.
   virtual std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Reads up to `size` bytes from `offset` on, without moving the file's
@@ -86,13 +108,14 @@ class FileSystem {
   // `links` allows (FileError::IsLink, FileError::LeadsOutside).
   virtual std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) = 0;
   // Opens the existing plain file `name` in an open folder for appending
-  // (every write goes to its end; ReadAt reads it), and gives its size.
+  // (every write goes to its end; ReadAt reads it), and gives its size and
+  // identity.
   // Links as Links::Beneath. A missing file fails with
   // errc::no_such_file_or_directory; a folder, a FIFO or a device fails
   // (FileError::NotRegular where the system can tell), and opening never
   // waits for a reader.
   virtual std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                                       std::uint64_t& size) = 0;
+                                       OpenFileInfo& info) = 0;
   // The one way a file is created: a new plain file `name` in an open
   // folder, made by this call and opened for writing. It is made
   // exclusively, so whatever already stands at the name (a file, a hard

@@ -14,6 +14,7 @@ class FileSystemWrapper : public FileSystem {
     return target_.OpenRead(path, out);
   }
   std::error_code Size(FileHandle file, std::uint64_t& out) override { return target_.Size(file, out); }
+  std::error_code Describe(FileHandle file, OpenFileInfo& out) override { return target_.Describe(file, out); }
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     return target_.Read(file, buffer, size, got);
   }
@@ -46,8 +47,8 @@ class FileSystemWrapper : public FileSystem {
     return target_.OpenReadIn(folder, name, links, out);
   }
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                               std::uint64_t& size) override {
-    return target_.OpenAppendIn(folder, name, out, size);
+                               OpenFileInfo& info) override {
+    return target_.OpenAppendIn(folder, name, out, info);
   }
   std::error_code OpenNewIn(FileHandle folder, std::string_view name, FileHandle& out) override {
     return target_.OpenNewIn(folder, name, out);

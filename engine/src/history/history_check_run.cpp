@@ -11,6 +11,7 @@
 #include "history_files.h"
 #include "last_update.h"
 #include "parallel_checks.h"
+#include "same_file.h"
 #include "session.h"
 #include "transit_calendar.h"
 #include "varnick/history_check.h"
@@ -35,7 +36,8 @@ class HistoryCheckRun {
   HistoryCheckRunResult Select(std::vector<std::string> listed);
   std::optional<Failure> ReadCalendar(const std::string& symbolText);
   void ReadLastMerged();
-  std::unique_ptr<ParallelChecks::File> Read(const HistoryFile& file, std::unique_ptr<ParallelChecks::File> into);
+  std::unique_ptr<ParallelChecks::File> Read(const HistoryFile& file, std::unique_ptr<ParallelChecks::File> into,
+                                             FileId& id);
   bool Tell(ParallelChecks& checks, std::size_t most);
   bool Tell(const ParallelChecks::File& file);
   bool TellListing(const std::vector<std::string>& listing);
@@ -72,9 +74,19 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   if (const std::optional<Failure> failure = ReadCalendar(*text)) return Failed(*failure);
   options_.mostFindings = request_.mostFindingsPerFile;
   ParallelChecks checks(ParallelChecks::WorkersForThisMachine());
-  for (const HistoryFile& file : HistoryFilesOf(symbols_, *listing)) {
-    if (!file.exists) continue;
-    checks.Add(Read(file, checks.Blank()));
+  const std::vector<HistoryFile> files = HistoryFilesOf(symbols_, *listing);
+  SameFiles same(files.size());
+  std::vector<FileId> ids(files.size());
+  const auto idOf = [&ids](std::size_t i) -> const FileId& { return ids[i]; };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].exists) continue;
+    std::unique_ptr<ParallelChecks::File> read = Read(files[i], checks.Blank(), ids[i]);
+    // A name of a file checked already (a link to it) is not checked again.
+    if (same.FirstOf(ids[i], i, idOf) != i) {
+      checks.GiveBack(std::move(read));
+      continue;
+    }
+    checks.Add(std::move(read));
     if (!Tell(checks, checks.MostInFlight())) return {};
   }
   if (!Tell(checks, 1)) return {};
@@ -126,12 +138,14 @@ std::optional<Failure> HistoryCheckRun::ReadCalendar(const std::string& symbolTe
 }
 
 std::unique_ptr<ParallelChecks::File> HistoryCheckRun::Read(const HistoryFile& file,
-                                                          std::unique_ptr<ParallelChecks::File> into) {
+                                                          std::unique_ptr<ParallelChecks::File> into, FileId& id) {
   into->name = FindingName(file.name);
   into->entry = file.name;
   if (calendar_) into->days = calendar_->TakeDaysOf(file.name);
   into->options = options_;
-  if (const Status read = ReadDataFile(session_, file.name, into->bytes); !read) into->unreadable = read.error().cause;
+  if (const Status read = ReadDataFile(session_, file.name, into->bytes, &id); !read) {
+    into->unreadable = read.error().cause;
+  }
   return into;
 }
 

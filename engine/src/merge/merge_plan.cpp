@@ -167,15 +167,27 @@ void MergePlan::PlanDataFiles() {
     file.symbolCount = 0;
   }
   recordsOf_.resize(next);
-  for (const auto& [file, rows] : planned) {
+  orderOf_.resize(next);
+  for (std::uint32_t order = 0; order < planned.size(); ++order) {
+    const auto& [file, rows] = planned[order];
     DataFile& to = files_[file];
     to.linesPlain = screenNewLines_ && to.symbolCount == 0 && rows->linesPlain && day_.has_value();
+    orderOf_[to.firstSymbol + to.symbolCount] = order;
     recordsOf_[to.firstSymbol + to.symbolCount++] = &rows->records;
   }
 }
 
 void MergePlan::AddLines(const DataFile& file, std::vector<std::string_view>& out) const {
   for (std::uint32_t i = 0; i < file.symbolCount; ++i) RecordStore::AddPieces(*recordsOf_[file.firstSymbol + i], out);
+}
+
+void MergePlan::AddLines(std::span<const DataFile* const> files, std::vector<std::string_view>& out) const {
+  std::vector<std::uint32_t> symbols;  // of all the files, in symbol file order
+  for (const DataFile* file : files) {
+    for (std::uint32_t i = 0; i < file->symbolCount; ++i) symbols.push_back(file->firstSymbol + i);
+  }
+  std::sort(symbols.begin(), symbols.end(), [this](std::uint32_t a, std::uint32_t b) { return orderOf_[a] < orderOf_[b]; });
+  for (const std::uint32_t symbol : symbols) RecordStore::AddPieces(*recordsOf_[symbol], out);
 }
 
 std::string MergePlan::Summary() const {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +70,10 @@ class MergePlan {
   const std::optional<TransitDate>& Day() const { return day_; }
   // Adds the new lines of `file` to `out`, as pieces to be written at once.
   void AddLines(const DataFile& file, std::vector<std::string_view>& out) const;
+  // The same for names of data files that reach one file: the lines of all
+  // their symbols, in symbol file order, as a scan symbol by symbol would
+  // append them to that file.
+  void AddLines(std::span<const DataFile* const> files, std::vector<std::string_view>& out) const;
 
   // What the merge did, in one line: "3 of 4 symbols merged, 1,520 lines;
   // no rows for XX".
@@ -115,6 +120,7 @@ class MergePlan {
   RecordStore records_;
   std::vector<DataFile> files_;
   std::vector<const RecordStore::Chain*> recordsOf_;  // of each data file's symbols, file after file
+  std::vector<std::uint32_t> orderOf_;  // of recordsOf_: where its symbol stands among those with rows
 };
 
 }  // namespace varnick

@@ -9,6 +9,7 @@
 #include "case_blind_matcher.h"
 #include "checksum.h"
 #include "last_update.h"
+#include "same_file.h"
 #include "transaction.h"
 #include "whole_file.h"
 
@@ -50,17 +51,43 @@ Status MergeTransaction::FindDataFiles() {
   targets_.reserve(files.size());
   std::vector<std::size_t> missing;
   for (const MergePlan::DataFile& file : files) {
-    targets_.push_back(Target{&file, file.name, false, false, 0, OpenFile(fs_)});
+    targets_.push_back(Target{&file, file.name, false, {}, false, 0, OpenFile(fs_)});
     if (Status found = LookAt(targets_.back()); !found) return found;
     if (!targets_.back().existed) missing.push_back(targets_.size() - 1);
   }
   if (!missing.empty()) {
     if (Status matched = MatchNamesOfOtherCase(missing); !matched) return matched;
   }
-  for (const Target& target : targets_) {
-    if (checkAppended_ && !target.existed && !target.planned->linesPlain) CheckAppended(target, {});
+  JoinSameFiles();
+  for (Target& target : targets_) {
+    if (target.existed) {
+      if (Status read = LookAtTail(target); !read) return read;
+    } else if (checkAppended_ && !target.planned->linesPlain) {
+      CheckAppended(target, {});
+    }
   }
   return {};
+}
+
+// Names that reach one existing file are one target, named as the first
+// of them: one journal entry, one append of all their lines.
+void MergeTransaction::JoinSameFiles() {
+  SameFiles same(targets_.size());
+  const auto idOf = [this](std::size_t i) -> const FileId& { return targets_[i].id; };
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    Target& target = targets_[i];
+    if (!target.existed) continue;
+    const std::size_t first = same.FirstOf(target.id, i, idOf);
+    if (first == i) continue;
+    sameFile_.emplace_back(targets_[first].planned, target.planned);
+    if (target.file.handle != kNoFile) {
+      target.file.Close();  // only read from: nothing to report
+      --openTargets_;
+    }
+    target.existed = false;
+    target.planned = nullptr;
+  }
+  if (!sameFile_.empty()) std::erase_if(targets_, [](const Target& target) { return target.planned == nullptr; });
 }
 
 // Whatever the last-update file is, the merge must be able to replace it
@@ -93,16 +120,19 @@ Status MergeTransaction::MatchNamesOfOtherCase(const std::vector<std::size_t>& m
 }
 
 // Opens an existing data file for the appends, which tells its size for the
-// journal; a missing one is created when it is written. Only a share of
-// the handles the system allows are kept open; the other files are looked
-// at by name and opened again to be written.
+// journal and which file it is; a missing one is created when it is
+// written. Only a share of the handles the system allows are kept open;
+// the other files are looked at by name and opened again to be written.
 Status MergeTransaction::LookAt(Target& target) {
   if (openTargets_ >= spareHandles_) return LookAtByName(target);
-  std::error_code error = fs_.OpenAppendIn(session_.data, target.name, target.file.handle, target.sizeBefore);
+  OpenFileInfo opened;
+  std::error_code error = fs_.OpenAppendIn(session_.data, target.name, target.file.handle, opened);
   if (!error) {
     target.existed = true;
+    target.sizeBefore = opened.size;
+    target.id = opened.id;
     ++openTargets_;
-    return LookAtTail(target, target.file.handle);
+    return {};
   }
   if (error == FileError::NotRegular || error == std::errc::is_a_directory) {
     return Cannot("open", PathOf(target), "it is not a file");
@@ -122,8 +152,15 @@ Status MergeTransaction::LookAtByName(Target& target) {
   if (info.danglingLink) return Cannot("open", PathOf(target), "it is a link to a missing file");
   target.existed = info.exists;
   target.sizeBefore = info.size;
-  if (!target.existed) return {};
-  // Its link, if it is one, is checked as the appends will follow it.
+  target.id = info.id;
+  return {};
+}
+
+// The tail of an existing data file, through the handle kept for the
+// appends, or else opened by name (a link, if it is one, is checked as the
+// appends will follow it).
+Status MergeTransaction::LookAtTail(Target& target) {
+  if (target.file.handle != kNoFile) return LookAtTail(target, target.file.handle);
   OpenFile file(fs_);
   if (std::error_code error = fs_.OpenReadIn(session_.data, target.name, Links::Beneath, file.handle)) {
     return Cannot("open", PathOf(target), error);
@@ -144,9 +181,10 @@ Status MergeTransaction::LookAtTail(Target& target, FileHandle file) {
   if (tail_.size() != size) return {};  // shorter meanwhile: the append finds that out
   target.endsWithoutLineEnd = size != 0 && tail_.back() != '\r' && tail_.back() != '\n';
   if (!checkAppended_) return {};
-  if (target.planned->linesPlain && EndsWithEarlierDay(tail_, size == target.sizeBefore, *plan_.Day())) return {};
+  const bool linesPlain = target.planned->linesPlain && sameFile_.empty();
+  if (linesPlain && EndsWithEarlierDay(tail_, size == target.sizeBefore, *plan_.Day())) return {};
   pieces_.clear();
-  plan_.AddLines(*target.planned, pieces_);
+  PlannedLines(target, pieces_);
   std::uint64_t added = 0;
   for (const std::string_view piece : pieces_) added += piece.size();
   if (const std::uint64_t more = AppendedCheckTailSize(target.sizeBefore, added); more > size) {
@@ -175,10 +213,23 @@ void MergeTransaction::CheckAppended(const Target& target, std::string_view tail
   }
 }
 
+void MergeTransaction::PlannedLines(const Target& target, std::vector<std::string_view>& out) const {
+  std::vector<const MergePlan::DataFile*> files;
+  for (const auto& [first, other] : sameFile_) {
+    if (first == target.planned) files.push_back(other);
+  }
+  if (files.empty()) {
+    plan_.AddLines(*target.planned, out);
+    return;
+  }
+  files.insert(files.begin(), target.planned);
+  plan_.AddLines(files, out);
+}
+
 void MergeTransaction::NewLines(const Target& target, std::vector<std::string_view>& out) const {
   out.clear();
   if (target.endsWithoutLineEnd) out.push_back(kLineEnd);
-  plan_.AddLines(*target.planned, out);
+  PlannedLines(target, out);
 }
 
 // Records, durably and before the first append, how to undo this merge:
@@ -233,13 +284,17 @@ std::error_code MergeTransaction::Write(std::size_t index, std::vector<std::stri
   NewLines(target, pieces);
   std::error_code error;
   if (target.file.handle == kNoFile) {
-    std::uint64_t size = 0;
+    OpenFileInfo opened;
     // A file the merge creates is created anew: never through a name that
     // appeared since it looked (a link, say), which a rollback could not undo.
-    error = target.existed ? fs_.OpenAppendIn(session_.data, target.name, target.file.handle, size)
+    error = target.existed ? fs_.OpenAppendIn(session_.data, target.name, target.file.handle, opened)
                            : fs_.OpenNewIn(session_.data, target.name, target.file.handle);
-    // The journal says how long it was: it must not have changed since.
-    if (!error && target.existed && size != target.sizeBefore) error = make_error_code(FileError::ChangedMeanwhile);
+    // The journal says how long it was, and which file the name reached:
+    // neither may have changed since.
+    const bool otherFile = target.id.known() && opened.id != target.id;
+    if (!error && target.existed && (opened.size != target.sizeBefore || otherFile)) {
+      error = make_error_code(FileError::ChangedMeanwhile);
+    }
   }
   if (!error) transaction_->Applying(index);
   if (!error) error = fs_.WritePieces(target.file.handle, pieces);

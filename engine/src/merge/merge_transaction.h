@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "journal.h"
@@ -60,6 +61,7 @@ class MergeTransaction {
     const MergePlan::DataFile* planned = nullptr;
     std::string name;  // in the data folder: as on disk when it exists, else as written
     bool existed = false;
+    FileId id;  // of an existing file
     // Its last line has no line end (edited by hand): one is written first.
     bool endsWithoutLineEnd = false;
     std::uint64_t sizeBefore = 0;
@@ -72,9 +74,12 @@ class MergeTransaction {
   Status CheckLastUpdate();
   Status LookAt(Target& target);
   Status LookAtByName(Target& target);
+  void JoinSameFiles();
+  Status LookAtTail(Target& target);
   Status LookAtTail(Target& target, FileHandle file);
   void CheckAppended(const Target& target, std::string_view tail);
   Status MatchNamesOfOtherCase(const std::vector<std::size_t>& missing);
+  void PlannedLines(const Target& target, std::vector<std::string_view>& out) const;
   void NewLines(const Target& target, std::vector<std::string_view>& out) const;
   std::error_code Write(std::size_t index, std::vector<std::string_view>& pieces);
   std::filesystem::path PathOf(const Target& target) const;
@@ -86,6 +91,10 @@ class MergeTransaction {
   std::string dateStamp_;
   bool checkAppended_ = false;
   std::vector<Target> targets_;
+  // Planned data files whose names reach the file of another target's (a
+  // link to it inside the data folder), with that target's: their lines go
+  // to it.
+  std::vector<std::pair<const MergePlan::DataFile*, const MergePlan::DataFile*>> sameFile_;
   std::size_t spareHandles_ = 0;  // how many targets may keep their file open
   std::size_t openTargets_ = 0;
   std::optional<Transaction> transaction_;  // from Begin on

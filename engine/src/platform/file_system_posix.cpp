@@ -107,9 +107,13 @@ std::error_code OpenIn(int at, const char* name, int flags, Links links, int& ou
   return error == std::errc::too_many_symbolic_link_levels ? make_error_code(FileError::IsLink) : error;
 }
 
-// Refuses anything but a plain file, and gives its size; closes `fd` when
-// it refuses.
-std::error_code CheckPlain(int fd, std::uint64_t& size) {
+FileId IdOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// Refuses anything but a plain file, and gives its size and identity;
+// closes `fd` when it refuses.
+std::error_code CheckPlain(int fd, OpenFileInfo& opened) {
   struct stat info {};
   std::error_code error;
   if (::fstat(fd, &info) != 0) {
@@ -123,30 +127,31 @@ std::error_code CheckPlain(int fd, std::uint64_t& size) {
     ::close(fd);
     return error;
   }
-  size = static_cast<std::uint64_t>(info.st_size);
+  opened = {static_cast<std::uint64_t>(info.st_size), IdOf(info)};
   return {};
 }
 
 // Opens a plain file (relative to the folder `at`) and gives its size;
 // anything else is refused.
-std::error_code OpenPlain(int at, const char* path, int flags, FileHandle& out, std::uint64_t& size) {
+std::error_code OpenPlain(int at, const char* path, int flags, FileHandle& out, OpenFileInfo& opened) {
   out = kNoFile;
   int fd = -1;
   if (std::error_code error = OpenAt(at, path, flags, fd)) return error;
-  if (std::error_code error = CheckPlain(fd, size)) return error;
+  if (std::error_code error = CheckPlain(fd, opened)) return error;
   out = fd;
   return {};
 }
 
 // The same for a file in an open folder, as `links` allows. A FIFO without
 // a reader fails to open for writing (ENXIO): not a plain file either.
-std::error_code OpenPlainIn(int at, const char* name, int flags, Links links, FileHandle& out, std::uint64_t& size) {
+std::error_code OpenPlainIn(int at, const char* name, int flags, Links links, FileHandle& out,
+                            OpenFileInfo& opened) {
   out = kNoFile;
   int fd = -1;
   if (std::error_code error = OpenIn(at, name, flags, links, fd)) {
     return error == std::errc::no_such_device_or_address ? make_error_code(FileError::NotRegular) : error;
   }
-  if (std::error_code error = CheckPlain(fd, size)) return error;
+  if (std::error_code error = CheckPlain(fd, opened)) return error;
   out = fd;
   return {};
 }
@@ -201,6 +206,7 @@ std::error_code StatAt(int at, const char* path, FileInfo& out) {
   out.writable = ::faccessat(at, path, W_OK, 0) == 0;
   out.regular = S_ISREG(info.st_mode);
   out.size = static_cast<std::uint64_t>(info.st_size);
+  out.id = IdOf(info);
   return {};
 }
 
@@ -223,14 +229,21 @@ class PosixFileSystem final : public FileSystem {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is then
   // refused as not a plain file.
   std::error_code OpenRead(const std::filesystem::path& path, FileHandle& out) override {
-    std::uint64_t size = 0;
-    return OpenPlain(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK, out, size);
+    OpenFileInfo opened;
+    return OpenPlain(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK, out, opened);
   }
 
   std::error_code Size(FileHandle file, std::uint64_t& out) override {
+    OpenFileInfo opened;
+    const std::error_code error = Describe(file, opened);
+    out = opened.size;
+    return error;
+  }
+
+  std::error_code Describe(FileHandle file, OpenFileInfo& out) override {
     struct stat info {};
     if (::fstat(Fd(file), &info) != 0) return LastError();
-    out = static_cast<std::uint64_t>(info.st_size);
+    out = {static_cast<std::uint64_t>(info.st_size), IdOf(info)};
     return {};
   }
 
@@ -338,17 +351,17 @@ class PosixFileSystem final : public FileSystem {
     out = kNoFile;
     const FileName file(name);
     if (!file.ok()) return file.error();
-    std::uint64_t size = 0;
-    return OpenPlainIn(Fd(folder), file.c_str(), O_RDONLY | O_NONBLOCK, links, out, size);
+    OpenFileInfo opened;
+    return OpenPlainIn(Fd(folder), file.c_str(), O_RDONLY | O_NONBLOCK, links, out, opened);
   }
 
   // Opened for reading too, so that the last byte can be looked at.
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                               std::uint64_t& size) override {
+                               OpenFileInfo& info) override {
     out = kNoFile;
     const FileName file(name);
     if (!file.ok()) return file.error();
-    return OpenPlainIn(Fd(folder), file.c_str(), O_RDWR | O_APPEND | O_NONBLOCK, Links::Beneath, out, size);
+    return OpenPlainIn(Fd(folder), file.c_str(), O_RDWR | O_APPEND | O_NONBLOCK, Links::Beneath, out, info);
   }
 
   // O_EXCL with O_CREAT fails on any entry at the name, a link (even to
@@ -366,15 +379,15 @@ class PosixFileSystem final : public FileSystem {
     out = kNoFile;
     const FileName file(name);
     if (!file.ok()) return file.error();
-    std::uint64_t size = 0;
-    return OpenPlainIn(Fd(folder), file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK, Links::Refuse, out, size);
+    OpenFileInfo opened;
+    return OpenPlainIn(Fd(folder), file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK, Links::Refuse, out, opened);
   }
 
   std::error_code TruncateIn(FileHandle folder, std::string_view name, std::uint64_t size) override {
     FileHandle file = kNoFile;
     const FileName named(name);
     if (!named.ok()) return named.error();
-    std::uint64_t before = 0;
+    OpenFileInfo before;
     if (std::error_code error =
             OpenPlainIn(Fd(folder), named.c_str(), O_WRONLY | O_NONBLOCK, Links::Beneath, file, before)) {
       return error;

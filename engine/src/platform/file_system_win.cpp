@@ -82,6 +82,26 @@ std::error_code AttributesOf(HANDLE file, DWORD& attributes, DWORD& tag) {
   return {};
 }
 
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+// The identity of the file at `path` (what a link leads to), when it can be
+// opened to ask; unknown otherwise.
+FileId IdAt(const std::filesystem::path& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(file, &info);
+  ::CloseHandle(file);
+  return known ? IdOf(info) : FileId{};
+}
+
 // Whether two handles are on the same file.
 bool SameFile(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION first{};
@@ -210,6 +230,13 @@ class WindowsFileSystem final : public FileSystem {
     return {};
   }
 
+  std::error_code Describe(FileHandle file, OpenFileInfo& out) override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(Native(file), &info)) return LastError();
+    out = {SizeOf(info), IdOf(info)};
+    return {};
+  }
+
   std::error_code Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) override {
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -299,7 +326,10 @@ class WindowsFileSystem final : public FileSystem {
       ::CloseHandle(target);
       if (error) return error;
       attributes = info.dwFileAttributes;
-      size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+      size = SizeOf(info);
+      out.id = IdOf(info);
+    } else if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+      out.id = IdAt(path);
     }
     out.exists = true;
     out.regular = !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
@@ -368,12 +398,12 @@ class WindowsFileSystem final : public FileSystem {
   // Append-only access to the data: every write goes to the end of the
   // file. Read access too, for ReadAt.
   std::error_code OpenAppendIn(FileHandle folder, std::string_view name, FileHandle& out,
-                               std::uint64_t& size) override {
+                               OpenFileInfo& info) override {
     out = kNoFile;
     if (HasNul(name)) return std::make_error_code(std::errc::invalid_argument);
     const DWORD access = FILE_GENERIC_READ | (FILE_GENERIC_WRITE & ~FILE_WRITE_DATA);
     std::error_code error = OpenIn(folder, name, Links::Beneath, access, OPEN_EXISTING, 0, out);
-    if (!error) error = Size(out, size);
+    if (!error) error = Describe(out, info);
     if (error) {
       if (out != kNoFile) ::CloseHandle(Native(out));
       out = kNoFile;

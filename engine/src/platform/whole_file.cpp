@@ -3,22 +3,24 @@
 namespace varnick {
 namespace {
 
-std::error_code ReadOpened(OpenFile& file, std::string& out, std::uint64_t limit) {
-  std::uint64_t size = 0;
-  if (std::error_code error = file.Size(size)) return error;
-  if (size > limit) return make_error_code(FileError::TooLarge);
-  if (std::error_code error = file.ReadAll(out, size)) return error;
+std::error_code ReadOpened(FileSystem& fs, OpenFile& file, std::string& out, std::uint64_t limit,
+                           FileId* id = nullptr) {
+  OpenFileInfo opened;
+  if (std::error_code error = fs.Describe(file.handle, opened)) return error;
+  if (id) *id = opened.id;
+  if (opened.size > limit) return make_error_code(FileError::TooLarge);
+  if (std::error_code error = file.ReadAll(out, opened.size)) return error;
   return file.Close();
 }
 
 }  // namespace
 
 std::error_code ReadWholeFileIn(FileSystem& fs, FileHandle folder, std::string_view name, Links links,
-                                std::string& out, std::uint64_t limit) {
+                                std::string& out, std::uint64_t limit, FileId* id) {
   out.clear();
   OpenFile file(fs);
   if (std::error_code error = fs.OpenReadIn(folder, name, links, file.handle)) return error;
-  return ReadOpened(file, out, limit);
+  return ReadOpened(fs, file, out, limit, id);
 }
 
 std::error_code ReplaceDurablyIn(FileSystem& fs, FileHandle folder, std::string_view target,

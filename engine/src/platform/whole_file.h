@@ -28,9 +28,10 @@ inline constexpr std::uint64_t kMostJournalBytes = 8 * 1024 * 1024;
 inline constexpr std::uint64_t kMostSymbolFileBytes = 64 * 1024 * 1024;
 
 // Reads the whole file `name` of an open folder into `out` (replacing what
-// it held), following a link as `links` allows.
+// it held), following a link as `links` allows; `id`, when given, tells
+// which file it was.
 std::error_code ReadWholeFileIn(FileSystem& fs, FileHandle folder, std::string_view name, Links links,
-                                std::string& out, std::uint64_t limit);
+                                std::string& out, std::uint64_t limit, FileId* id = nullptr);
 
 // Opens a file with `open` (which sets the handle it is given), writes all
 // of `bytes`, makes them durable when `sync` is set, and closes it: the

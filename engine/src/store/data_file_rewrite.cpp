@@ -8,8 +8,8 @@ namespace varnick {
 std::error_code RewriteDataFileIn(FileSystem& fs, FileHandle data, std::string_view name, std::string_view bytes) {
   if (std::error_code error = fs.TruncateIn(data, name, 0)) return error;
   OpenFile file(fs);
-  std::uint64_t size = 0;
-  std::error_code error = fs.OpenAppendIn(data, name, file.handle, size);
+  OpenFileInfo opened;
+  std::error_code error = fs.OpenAppendIn(data, name, file.handle, opened);
   if (!error) {
     const std::string_view pieces[] = {bytes};
     error = fs.WritePieces(file.handle, pieces);

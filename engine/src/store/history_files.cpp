@@ -107,13 +107,13 @@ std::vector<HistoryFile> HistoryFilesOf(std::span<const std::string> symbols,
   return files;
 }
 
-Status ReadDataFile(Session& session, std::string_view name, std::string& bytes) {
+Status ReadDataFile(Session& session, std::string_view name, std::string& bytes, FileId* id) {
   const fs::path path = session.Data(name);
   if (session.data == kNoFile) {
     bytes.clear();
     return Cannot("read", path, std::make_error_code(std::errc::no_such_file_or_directory));
   }
-  const std::error_code error = ReadWholeFileIn(session.fs, session.data, name, Links::Beneath, bytes, kMostDataFileBytes);
+  const std::error_code error = ReadWholeFileIn(session.fs, session.data, name, Links::Beneath, bytes, kMostDataFileBytes, id);
   if (error) bytes.clear();
   if (error == FileError::TooLarge) {
     return Cannot("read", path, "it is larger than " + std::to_string(kMostDataFileBytes >> 20) +

@@ -63,7 +63,8 @@ std::vector<HistoryFile> HistoryFilesOf(std::span<const std::string> symbols,
 // the file's path.
 Result<std::string> ReadDataFile(Session& session, std::string_view name);
 // The same into `bytes` (replacing what it held), whose room is kept for
-// the next file: a check of thousands of files allocates once.
-Status ReadDataFile(Session& session, std::string_view name, std::string& bytes);
+// the next file: a check of thousands of files allocates once. `id`, when
+// given, tells which file was read (SameFiles).
+Status ReadDataFile(Session& session, std::string_view name, std::string& bytes, FileId* id = nullptr);
 
 }  // namespace varnick

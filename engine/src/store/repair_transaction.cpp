@@ -44,10 +44,11 @@ Status Prepare(Session& session, std::span<const DataFileRewrite> rewrites) {
   for (const DataFileRewrite& rewrite : rewrites) {
     const std::filesystem::path path = session.Data(rewrite.name);
     OpenFile file(fs);
-    std::uint64_t size = 0;
-    if (std::error_code error = fs.OpenAppendIn(session.data, rewrite.name, file.handle, size)) {
+    OpenFileInfo opened;
+    if (std::error_code error = fs.OpenAppendIn(session.data, rewrite.name, file.handle, opened)) {
       return Cannot("rewrite", path, error);
     }
+    const std::uint64_t size = opened.size;
     if (std::error_code error = file.Close()) return Cannot("rewrite", path, error);
     std::uint64_t sum = 0;
     std::error_code error = size == rewrite.before.size()

@@ -77,8 +77,8 @@ Status CheckWritable(Session& session, const Journal& journal) {
       continue;
     }
     OpenFile opened(session.fs);
-    std::uint64_t size = 0;
-    std::error_code error = session.fs.OpenAppendIn(session.data, name, opened.handle, size);
+    OpenFileInfo info;
+    std::error_code error = session.fs.OpenAppendIn(session.data, name, opened.handle, info);
     if (!error) error = opened.Close();
     if (error) return Cannot("open", session.Data(name), error);
   }
