@@ -121,14 +121,14 @@ TEST_F(OwnEditsTest, AFailedRepairTakesBackOnlyWhatItRewrote) {
 }
 
 // A merge appends to ZB.txt and cl.txt and creates US.txt and ED.txt, in
-// that order; the write to cl.txt fails.
+// that order; the write to US.txt fails.
 TEST_F(OwnEditsTest, AFailedMergeTakesBackOnlyWhatItWrote) {
   const std::string zbMerged = "08/19/2000,1,2,3,4,5,6\r\n08/20/2000,100.5,100.0312,100.25,100.9688,1520,30211\r\n"
                                "08/20/2000,101.5,101.0312,101.25,101.9688,1520,30211\r\n"
                                "08/20/2000,102.5,102.0312,102.25,102.9688,1520,30211\r\n";
   const struct {
     const char* name;
-    const char* file;   // another program writes kOther to it, before the merge writes cl.txt
+    const char* file;   // another program writes kOther to it, before the merge writes US.txt
     bool appends;       // after what it holds; otherwise it creates the file
     std::map<std::string, std::string> changed;  // by the other program, and left so
     std::string cause;
@@ -144,8 +144,8 @@ TEST_F(OwnEditsTest, AFailedMergeTakesBackOnlyWhatItWrote) {
     fs::remove_all(where_.DorvaneFolder());
     const std::string transit = testing::WriteMergeFixture(where_);
     const Files before = Now();
-    FaultyFileSystem faulty(testing::Fault{Op::Write, "Datafile/cl.txt"});
-    Meddler other(faulty, "cl.txt", [&] { WriteFile(Data(c.file), (c.appends ? ReadFile(Data(c.file)) : "") + kOther); });
+    FaultyFileSystem faulty(testing::Fault{Op::Write, "Datafile/US.txt"});
+    Meddler other(faulty, "US.txt", [&] { WriteFile(Data(c.file), (c.appends ? ReadFile(Data(c.file)) : "") + kOther); });
 
     const UpdateResult result = RunUpdate(EngineContext{where_, other}, transit, DeriveDateStamp(transit), nullptr);
 
@@ -154,7 +154,7 @@ TEST_F(OwnEditsTest, AFailedMergeTakesBackOnlyWhatItWrote) {
     EXPECT_TRUE(Has(result.cause, c.cause)) << result.cause;
     Files expected = before;
     for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
-    EXPECT_EQ(Now(), expected);
+    EXPECT_EQ(Now(), expected);  // cl.txt cut back, US.txt removed
   }
 }
 
@@ -167,11 +167,11 @@ TEST_F(OwnEditsTest, AnUndoThatCannotWriteAFileChangesNothing) {
   ASSERT_TRUE(RunUpdate(EngineContext{where_}, transit, DeriveDateStamp(transit), nullptr).ok());
   const Files merged = Now();
 
-  FaultyFileSystem readOnly(testing::Fault{Op::OpenAppend, "Datafile/cl.txt", std::errc::permission_denied});
+  FaultyFileSystem readOnly(testing::Fault{Op::OpenAppend, "Datafile/ZB.txt", std::errc::permission_denied});
   const UndoResult refused = UndoLastMerge(EngineContext{where_, readOnly});
 
   EXPECT_EQ(refused.outcome, UndoOutcome::Failed);
-  EXPECT_TRUE(Has(refused.cause, "cl.txt")) << refused.cause;
+  EXPECT_TRUE(Has(refused.cause, "ZB.txt")) << refused.cause;
   EXPECT_TRUE(Has(refused.cause, std::make_error_code(std::errc::permission_denied).message())) << refused.cause;
   EXPECT_EQ(Now(), merged);
   ASSERT_EQ(UndoLastMerge(EngineContext{where_}).outcome, UndoOutcome::Completed);
