@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "ui/shown_text.h"
+
 namespace varnick::ui {
 
 namespace {
@@ -76,13 +78,13 @@ void DirectoryList::Fill(const QDir& dir, const QStringList& subfolders) {
   const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
   int depth = 0;
   for (const QString& ancestor : Ancestry(dir.absolutePath())) {
-    auto* item = new QListWidgetItem(open, FolderName(ancestor), this);
+    auto* item = new QListWidgetItem(open, Shown(FolderName(ancestor)), this);
     item->setData(kFolderRole, QDir::toNativeSeparators(ancestor));
     item->setData(kDepthRole, depth++);
   }
   const int current = count() - 1;
   for (const QString& name : subfolders) {
-    auto* item = new QListWidgetItem(closed, name, this);
+    auto* item = new QListWidgetItem(closed, Shown(name), this);
     item->setData(kFolderRole, QDir::toNativeSeparators(dir.absoluteFilePath(name)));
     item->setData(kDepthRole, depth);
   }

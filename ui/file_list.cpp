@@ -4,7 +4,18 @@
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
+#include "ui/shown_text.h"
+
 namespace varnick::ui {
+namespace {
+
+// An entry shows its file's name as text is shown (control characters
+// written as \xNN) and keeps the name itself, which is the one chosen.
+constexpr int kNameRole = Qt::UserRole;
+
+QString NameOf(const QListWidgetItem* item) { return item ? item->data(kNameRole).toString() : QString(); }
+
+}  // namespace
 
 FileList::FileList(QWidget* parent) : ListBox(parent) {
   connect(this, &QListWidget::itemSelectionChanged, this, [this] {
@@ -25,19 +36,23 @@ void FileList::SetPath(const QString& folder) {
 
 void FileList::Reload() {
   const QString selected = SelectedFileName();
-  const QString current = currentItem() ? currentItem()->text() : QString();
+  const QString current = NameOf(currentItem());
   Fill();
   const QScopedValueRollback quiet(quiet_, true);
   for (int row = 0; row < count(); ++row) {
-    if (item(row)->text() == current) setCurrentRow(row, QItemSelectionModel::NoUpdate);
-    if (item(row)->text() == selected) item(row)->setSelected(true);
+    if (NameOf(item(row)) == current) setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    if (NameOf(item(row)) == selected) item(row)->setSelected(true);
   }
 }
 
 void FileList::Fill() {
   const QScopedValueRollback quiet(quiet_, true);
   clear();
-  addItems(QDir(QDir::fromNativeSeparators(path_)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+  for (const QString& name :
+       QDir(QDir::fromNativeSeparators(path_)).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    auto* entry = new QListWidgetItem(Shown(name), this);
+    entry->setData(kNameRole, name);
+  }
 }
 
 // Coming in selects the entry under the focus, so that focus and selection
@@ -88,7 +103,7 @@ void FileList::keyPressEvent(QKeyEvent* event) {
 
 QString FileList::SelectedFileName() const {
   const QList<QListWidgetItem*> selected = selectedItems();
-  return selected.isEmpty() ? QString() : selected.first()->text();
+  return selected.isEmpty() ? QString() : NameOf(selected.first());
 }
 
 }  // namespace varnick::ui

@@ -421,6 +421,26 @@ class TransitFileChooserTest : public QObject {
     QCOMPARE(Drive()->Drive(), Root());
   }
 
+#ifndef Q_OS_WIN
+  // A name with a control character in it (an escape sequence that would
+  // steer a terminal, a line end) is shown with the character written as
+  // \xNN, in the file list and the folder list alike; the name chosen is
+  // the name itself.
+  void namesWithControlCharactersAreShownEscaped() {
+    const QString file = QString::fromUtf8("08232000\x1b[31m\n.txt");
+    const QString folder = QString::fromUtf8("in\x07" "box");
+    WriteBytes(root_->filePath("quotes/" + file), "");
+    QVERIFY(QDir(root_->path()).mkpath("quotes/" + folder));
+    Button("cmdCancel")->click();
+    Show();
+    QVERIFY(Texts(Files()).contains("08232000\\x1b[31m\\x0a.txt"));
+    QVERIFY2(Texts(Directories()).contains("in\\x07box"), qPrintable(Texts(Directories()).join("|")));
+    Click(Files(), "08232000\\x1b[31m\\x0a.txt");
+    QCOMPARE(Files()->SelectedFileName(), file);
+    QCOMPARE(FileName()->text(), file);
+  }
+#endif
+
   // The drive shown is unplugged while the chooser is hidden.
   void driveThatIsGoneIsLeft() {
     PickDrive(Folder("usb"));
