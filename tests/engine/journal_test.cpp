@@ -19,11 +19,14 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   journal.lastUpdateAfter = "08202000.txt\r\n";
   journal.files = {{"Datafile/a b\nc.txt", false, 1234567890123, 1234567890200, 0x0123456789abcdef},
                    {"Datafile/ZB.txt", true, 0, 55, 7}};
+  journal.files[0].lines = 3;
+  journal.files[1].lines = 1;
   const std::string text = EncodeJournal(journal);
   EXPECT_EQ(text.substr(0, text.find('\n', 48) + 1),
-            "Varnick merge journal 3\ntransit 12:08202000.txt\nlast-update 11:lastupd.txt\n");
-  EXPECT_TRUE(text.ends_with("after 14:08202000.txt\r\n\ngrown 1234567890123 1234567890200 0123456789abcdef "
-                             "18:Datafile/a b\nc.txt\ncreated 55 0000000000000007 15:Datafile/ZB.txt\nend 2\n"));
+            "Varnick merge journal 5\nmerge 12:08202000.txt\nlast-update 11:lastupd.txt\n");
+  EXPECT_TRUE(text.ends_with("after 14:08202000.txt\r\n\nappend 1234567890123 1234567890200 3 0123456789abcdef "
+                             "18:Datafile/a b\nc.txt\ncreate 55 1 0000000000000007 15:Datafile/ZB.txt\nend 2\n"))
+      << text;
 
   const auto decoded = DecodeJournal(text, "/home/u/Dorvane");
   ASSERT_TRUE(testing::Succeeds(decoded));
@@ -38,8 +41,14 @@ TEST(Journal, EncodesAnyNameAndContentAndDecodesThemBack) {
   EXPECT_EQ(decoded->files[1].sizeAfter, 55u);
   EXPECT_EQ(decoded->files[0].gained, 0x0123456789abcdefu);
   EXPECT_EQ(decoded->files[1].gained, 7u);
+  EXPECT_EQ(decoded->files[0].lines, 3u);
+  EXPECT_EQ(decoded->files[1].lines, 1u);
   EXPECT_FALSE(decoded->files[0].created);
   EXPECT_TRUE(decoded->files[1].created);
+  EXPECT_FALSE(AddedNoLine(*decoded));
+  // Every start of it is an unfinished journal, never a damaged one.
+  for (std::size_t size = 0; size < text.size(); ++size) EXPECT_TRUE(IsUnfinishedJournal(text.substr(0, size)));
+  EXPECT_FALSE(IsUnfinishedJournal(text));
 }
 
 TEST(Journal, AnythingButAWholeJournalIsRejected) {
@@ -63,7 +72,7 @@ TEST(Journal, AnythingButAWholeJournalIsRejected) {
       {head + "last-update 90:lastupd.txt\nbefore none\nafter 0:\nend 0\n" + std::string(9, '\0'), false},
       {whole + std::string(9, '\0'), false},
       {whole + "x", false},                                                         // trailing bytes
-      {"Varnick merge journal 4\n" + whole.substr(24), false},                      // another version
+      {"Varnick merge journal 6\n" + whole.substr(24), false},                      // another version
       {"Varnick merge journal 1\nlast-update 11:lastupd.txt\nbefore none\nend 0\n", false},  // never released
       {head + lastUpdate + created + "end 2\n", false},                             // wrong count
       {head + lastUpdate + "grown -1 0 0123456789abcdef 11:Datafile/ZB\nend 1\n", false},
@@ -160,8 +169,8 @@ TEST(Journal, ARepairKeepsTheOldContentOfEachFile) {
   file.gained = 0x0123456789abcdef;
   journal.files = {file};
   const std::string text = EncodeJournal(journal);
-  EXPECT_EQ(text, std::string("Varnick merge journal 4\nrepair 6:ZB.txt\nreplaced 7 b4aba7dd3e97b8f5 5 "
-                              "0123456789abcdef 15:Datafile/ZB.txt 7:a\r\n\r\nb\0\nend 1\n", 122));
+  EXPECT_EQ(text, std::string("Varnick merge journal 5\nrepair 6:ZB.txt\nrewrite 7 b4aba7dd3e97b8f5 5 "
+                              "0123456789abcdef 15:Datafile/ZB.txt 7:a\r\n\r\nb\0\nend 1\n", 121));
   const auto decoded = DecodeJournal(text, "/d");
   ASSERT_TRUE(testing::Succeeds(decoded));
   EXPECT_TRUE(decoded->repair);
@@ -188,7 +197,7 @@ TEST(Journal, ARepairKeepsTheOldContentOfEachFile) {
       {std::string(text).replace(text.find("b4ab"), 1, "c"), "it is damaged or incomplete"},     // old content differs
       {std::string(text).replace(text.find(" 7:"), 3, " 6:"), "it is damaged or incomplete"},    // shorter than its size
       {std::string(text).replace(text.find(" 7:"), 3, " 99:"), "it is damaged or incomplete"},   // past the end line
-      {std::string(text).replace(text.find("replaced"), 8, "grown   "), "it is damaged or incomplete"},
+      {std::string(text).replace(text.find("rewrite"), 7, "append "), "it is damaged or incomplete"},  // a merge's edit
       {std::string(text).replace(text.find("Datafile/ZB.txt"), 15, "../victims/.txt"),
        "it names ../victims/.txt, which is not the last-update file or a data file of /d"},
   };

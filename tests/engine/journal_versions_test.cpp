@@ -1,6 +1,6 @@
-// Journals that earlier versions of Varnick left on users' disks, kept here
-// byte for byte as they wrote them: each still rolls back a change that was
-// cut off, and undoes the change it records, exactly.
+// Journals of every version Varnick has written, kept here byte for byte as
+// they were written (version 5 by this one): each still rolls back a change
+// that was cut off, and undoes the change it records, exactly.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -44,11 +44,25 @@ const std::string kMergeVersion3 =
     "grown 24 78 cef479db25278bbb 15:Datafile/ZB.txt\n"
     "created 53 daa95b5dbcfd5428 15:Datafile/US.txt\n"
     "end 2\n";
+const std::string kMergeVersion5 =
+    "Varnick merge journal 5\n"
+    "merge 12:08202000.txt\n"
+    "last-update 11:lastupd.txt\n"
+    "before 14:08192000.txt\r\n\n"
+    "after 14:08202000.txt\r\n\n"
+    "append 24 78 1 cef479db25278bbb 15:Datafile/ZB.txt\n"
+    "create 53 1 daa95b5dbcfd5428 15:Datafile/US.txt\n"
+    "end 2\n";
 // The repair of ZB.txt: its blank line removed, its days put in order.
 const std::string kRepairVersion4 =
     "Varnick merge journal 4\n"
     "repair 6:ZB.txt\n"
     "replaced 50 24794e41e8d8d1a4 48 3f716272d4b4ff55 15:Datafile/ZB.txt 50:" + kZbToRepair + "\n"
+    "end 1\n";
+const std::string kRepairVersion5 =
+    "Varnick merge journal 5\n"
+    "repair 6:ZB.txt\n"
+    "rewrite 50 24794e41e8d8d1a4 48 3f716272d4b4ff55 15:Datafile/ZB.txt 50:" + kZbToRepair + "\n"
     "end 1\n";
 
 struct Version {
@@ -59,14 +73,17 @@ struct Version {
 };
 
 std::vector<Version> Versions() {
+  const Files repairedFrom = {{"lastupd.txt", "08202000.txt\r\n"}, {"Datafile/ZB.txt", kZbToRepair}};
+  const Files repairedTo = {{"lastupd.txt", "08202000.txt\r\n"}, {"Datafile/ZB.txt", kZbRepaired}};
   const Files mergedFrom = {{"lastupd.txt", "08192000.txt\r\n"}, {"Datafile/ZB.txt", kZbBefore}};
   const Files mergedTo = {
       {"lastupd.txt", "08202000.txt\r\n"}, {"Datafile/ZB.txt", kZbMerged}, {"Datafile/US.txt", kUsMerged}};
   return {
       {"version 2, a merge", kMergeVersion2, mergedFrom, mergedTo, false},
       {"version 3, a merge", kMergeVersion3, mergedFrom, mergedTo, true},
-      {"version 4, a repair", kRepairVersion4, {{"lastupd.txt", "08202000.txt\r\n"}, {"Datafile/ZB.txt", kZbToRepair}},
-       {{"lastupd.txt", "08202000.txt\r\n"}, {"Datafile/ZB.txt", kZbRepaired}}, true},
+      {"version 4, a repair", kRepairVersion4, repairedFrom, repairedTo, true},
+      {"version 5, a merge", kMergeVersion5, mergedFrom, mergedTo, true},
+      {"version 5, a repair", kRepairVersion5, repairedFrom, repairedTo, true},
   };
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "faulty_file_system.h"
+#include "journal.h"
 #include "merge_fixture.h"
 #include "test_files.h"
 #include "varnick/engine.h"
@@ -108,18 +109,18 @@ TEST_F(UndoTest, RefusedWhenAFileChangedSinceTheMerge) {
 TEST_F(UndoTest, ARecordWithoutChecksumsIsNotActedOn) {
   Merge(transit_);
   const fs::path record = where_.DorvaneFolder() / "lastupd.und";
-  std::string text = ReadFile(record);
-  text.replace(0, 24, "Varnick merge journal 2\n");
-  for (std::size_t at = 0; (at = text.find("grown ", at)) != std::string::npos;) {
-    const std::size_t hash = text.find(' ', text.find(' ', at + 6) + 1) + 1;
-    text.erase(hash, 17);
-    at = hash;
+  const auto journal = DecodeJournal(ReadFile(record), where_.DorvaneFolder());
+  ASSERT_TRUE(testing::Succeeds(journal));
+  // The same record as version 2 wrote it.
+  const auto field = [](const std::string& bytes) { return std::to_string(bytes.size()) + ":" + bytes; };
+  std::string text = "Varnick merge journal 2\ntransit " + field(journal->transit) + "\nlast-update " +
+                     field(journal->lastUpdate) + "\nbefore " + field(*journal->lastUpdateBefore) + "\nafter " +
+                     field(journal->lastUpdateAfter) + "\n";
+  for (const Journal::File& file : journal->files) {
+    text += file.created ? "created " : "grown " + std::to_string(file.size) + " ";
+    text += std::to_string(file.sizeAfter) + " " + field(file.path) + "\n";
   }
-  for (std::size_t at = 0; (at = text.find("created ", at)) != std::string::npos;) {
-    const std::size_t hash = text.find(' ', at + 8) + 1;
-    text.erase(hash, 17);
-    at = hash;
-  }
+  text += "end " + std::to_string(journal->files.size()) + "\n";
   WriteFile(record, text);
   const Files merged = Snapshot(where_.DorvaneFolder());
   const UndoResult undone = UndoLastMerge(EngineContext{where_});

@@ -22,7 +22,7 @@ std::optional<Result<std::string>> ItemBeforeAnEmptyMerge(FileSystem& fs, FileHa
     return std::nullopt;
   }
   const Result<Journal> record = DecodeJournal(text, places.dorvane);
-  if (!record || !record->files.empty() || record->lastUpdateAfter.empty() || record->lastUpdateAfter != bytes) {
+  if (!record || !AddedNoLine(*record) || record->lastUpdateAfter.empty() || record->lastUpdateAfter != bytes) {
     return std::nullopt;
   }
   if (!record->lastUpdateBefore) {

@@ -171,6 +171,7 @@ void MergePlan::PlanDataFiles() {
   for (std::uint32_t order = 0; order < planned.size(); ++order) {
     const auto& [file, rows] = planned[order];
     DataFile& to = files_[file];
+    to.lineCount += rows->lineCount;
     to.linesPlain = screenNewLines_ && to.symbolCount == 0 && rows->linesPlain && day_.has_value();
     orderOf_[to.firstSymbol + to.symbolCount] = order;
     recordsOf_[to.firstSymbol + to.symbolCount++] = &rows->records;

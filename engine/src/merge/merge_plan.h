@@ -58,6 +58,7 @@ class MergePlan {
     std::string name;
     std::uint32_t firstSymbol = 0;  // its symbols' records: recordsOf_[firstSymbol, + symbolCount)
     std::uint32_t symbolCount = 0;
+    std::uint64_t lineCount = 0;  // the lines its symbols add
     // Screened: its new lines are of one symbol, each reads back as a
     // record with nothing to report on its own, and none repeats the first;
     // unless the file's last day is this day or later, they have nothing to

@@ -226,6 +226,14 @@ void MergeTransaction::PlannedLines(const Target& target, std::vector<std::strin
   plan_.AddLines(files, out);
 }
 
+std::uint64_t MergeTransaction::LineCount(const Target& target) const {
+  std::uint64_t lines = target.planned->lineCount;
+  for (const auto& [first, other] : sameFile_) {
+    if (first == target.planned) lines += other->lineCount;
+  }
+  return lines;
+}
+
 void MergeTransaction::NewLines(const Target& target, std::vector<std::string_view>& out) const {
   out.clear();
   if (target.endsWithoutLineEnd) out.push_back(kLineEnd);
@@ -260,8 +268,13 @@ Status MergeTransaction::Begin() {
       added += piece.size();
       gained.Add(piece);
     }
-    journal.files.push_back({dataFolder + JournalEntryOfName(target.name), !target.existed, target.sizeBefore,
-                              target.sizeBefore + added, gained.Value()});
+    Journal::File& file = journal.files.emplace_back();
+    file.path = dataFolder + JournalEntryOfName(target.name);
+    file.created = !target.existed;
+    file.size = target.sizeBefore;
+    file.sizeAfter = target.sizeBefore + added;
+    file.gained = gained.Value();
+    file.lines = LineCount(target);
   }
   transaction_.emplace(session_, std::move(journal));
   return transaction_->Begin();

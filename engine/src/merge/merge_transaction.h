@@ -81,6 +81,7 @@ class MergeTransaction {
   Status MatchNamesOfOtherCase(const std::vector<std::size_t>& missing);
   void PlannedLines(const Target& target, std::vector<std::string_view>& out) const;
   void NewLines(const Target& target, std::vector<std::string_view>& out) const;
+  std::uint64_t LineCount(const Target& target) const;  // the lines it gains
   std::error_code Write(std::size_t index, std::vector<std::string_view>& pieces);
   std::filesystem::path PathOf(const Target& target) const;
 

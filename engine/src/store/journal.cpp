@@ -1,27 +1,25 @@
 // The journal is a small text file, every variable-length field written as
-// its length, a colon and its bytes, so that any path or content survives:
+// its length, a colon and its bytes, so that any path or content survives.
+// Version 5, which this build writes, has one edit a line, of three kinds:
 //
-//   Varnick merge journal 3\n
-//   transit <n>:<name of the transit file>\n
-//   last-update <n>:<path>\n
+//   Varnick merge journal 5\n
+//   merge <n>:<name of the transit file>\n       or  repair <n>:<the files repaired>\n
+//   last-update <n>:<path>\n                     a merge only, and its next two lines
 //   before <n>:<bytes>\n          or  before none\n
 //   after <n>:<bytes>\n
-//   grown <size> <size after> <checksum> <n>:<path>\n   one per file appended to
-//   created <size after> <checksum> <n>:<path>\n        one per file the merge creates
-//   end <count of grown and created lines>\n
+//   append <size> <size after> <lines> <checksum> <n>:<path>\n      a file a merge appends to
+//   create <size after> <lines> <checksum> <n>:<path>\n             a file a merge creates
+//   rewrite <size> <checksum> <size after> <checksum after> <n>:<path> <n>:<bytes before>\n
+//                                                                    a file a repair rewrites
+//   end <count of edit lines>\n
 //
-// The checksum (16 hexadecimal digits) is that of the bytes the merge added.
-// Paths are relative to the folder that holds the journal. Version 2, still
-// read, had no checksums.
-//
-// A repair writes version 4: in place of the transit and last-update lines
-// one line that names what it repaired, and for each data file it rewrote
-// its old content whole, to be put back:
-//
-//   Varnick merge journal 4\n
-//   repair <n>:<the files repaired, to tell the user>\n
-//   replaced <size> <checksum> <size after> <checksum after> <n>:<path> <n>:<bytes before>\n
-//   end <count of replaced lines>\n
+// A checksum (16 hexadecimal digits) is that of the bytes a merge added, or
+// of a file's whole content before and after a repair; <lines> counts the
+// lines the merge added. Paths are relative to the folder that holds the
+// journal. Versions still read: 3, a merge's ("transit" for "merge",
+// "grown" and "created" for "append" and "create", without the line
+// counts), 2, the same without checksums, and 4, a repair's ("repair"
+// after the header, "replaced" for "rewrite").
 #include "journal.h"
 
 #include <algorithm>
@@ -36,9 +34,24 @@ namespace fs = std::filesystem;
 namespace varnick {
 namespace {
 
-constexpr std::string_view kHeader = "Varnick merge journal 3\n";
+constexpr std::string_view kHeader = "Varnick merge journal 5\n";
+constexpr std::string_view kHeaderVersion4 = "Varnick merge journal 4\n";
+constexpr std::string_view kHeaderVersion3 = "Varnick merge journal 3\n";
 constexpr std::string_view kHeaderVersion2 = "Varnick merge journal 2\n";
-constexpr std::string_view kRepairStart = "Varnick merge journal 4\nrepair ";
+
+// The words of one version for what a journal records.
+struct Dialect {
+  std::string_view merge;    // the line that names a merge's transit file
+  std::string_view append;   // a file a merge appends to
+  std::string_view create;   // a file a merge creates
+  std::string_view rewrite;  // a file a repair rewrites
+  bool checksums = true;     // of what a merge adds
+  bool lineCounts = false;   // of the lines a merge adds
+};
+constexpr Dialect kVersion5{"merge ", "append ", "create ", "rewrite ", true, true};
+constexpr Dialect kVersion3{"transit ", "grown ", "created ", "", true, false};
+constexpr Dialect kVersion2{"transit ", "grown ", "created ", "", false, false};
+constexpr Dialect kVersion4{"", "", "", "replaced ", true, false};
 
 void AppendField(std::string& out, std::string_view bytes) {
   out += std::to_string(bytes.size());
@@ -168,12 +181,9 @@ void AppendHex(std::string& out, std::uint64_t value) {
   out += hex;
 }
 
-std::string EncodeRepair(const Journal& journal) {
-  std::string out(kRepairStart);
-  AppendField(out, journal.repaired);
-  out += '\n';
-  for (const Journal::File& file : journal.files) {
-    out += "replaced " + std::to_string(file.size) + ' ';
+void AppendFileLine(std::string& out, const Journal::File& file) {
+  if (file.replaced) {
+    out += "rewrite " + std::to_string(file.size) + ' ';
     AppendHex(out, file.checksumBefore);
     out += ' ' + std::to_string(file.sizeAfter) + ' ';
     AppendHex(out, file.gained.value_or(0));
@@ -182,41 +192,37 @@ std::string EncodeRepair(const Journal& journal) {
     out += ' ';
     AppendField(out, file.bytesBefore);
     out += '\n';
+    return;
   }
-  out += "end " + std::to_string(journal.files.size()) + '\n';
-  return out;
+  out += file.created ? "create " : "append " + std::to_string(file.size) + ' ';
+  out += std::to_string(file.sizeAfter) + ' ' + std::to_string(file.lines) + ' ';
+  AppendHex(out, file.gained.value_or(0));
+  out += ' ';
+  AppendField(out, file.path);
+  out += '\n';
 }
 
 }  // namespace
 
 std::string EncodeJournal(const Journal& journal) {
-  if (journal.repair) return EncodeRepair(journal);
   std::string out(kHeader);
-  out += "transit ";
-  AppendField(out, journal.transit);
-  out += "\nlast-update ";
-  AppendField(out, journal.lastUpdate);
-  out += "\nbefore ";
-  if (journal.lastUpdateBefore) {
-    AppendField(out, *journal.lastUpdateBefore);
-  } else {
-    out += "none";
-  }
-  out += "\nafter ";
-  AppendField(out, journal.lastUpdateAfter);
+  out += journal.repair ? "repair " : "merge ";
+  AppendField(out, journal.repair ? journal.repaired : journal.transit);
   out += '\n';
-  for (const Journal::File& file : journal.files) {
-    if (file.created) {
-      out += "created ";
+  if (!journal.repair) {
+    out += "last-update ";
+    AppendField(out, journal.lastUpdate);
+    out += "\nbefore ";
+    if (journal.lastUpdateBefore) {
+      AppendField(out, *journal.lastUpdateBefore);
     } else {
-      out += "grown " + std::to_string(file.size) + ' ';
+      out += "none";
     }
-    out += std::to_string(file.sizeAfter) + ' ';
-    AppendHex(out, file.gained.value_or(0));
-    out += ' ';
-    AppendField(out, file.path);
+    out += "\nafter ";
+    AppendField(out, journal.lastUpdateAfter);
     out += '\n';
   }
+  for (const Journal::File& file : journal.files) AppendFileLine(out, file);
   out += "end " + std::to_string(journal.files.size()) + '\n';
   return out;
 }
@@ -242,13 +248,11 @@ bool ParseReplaced(JournalParser& in, Journal::File& file) {
   return file.bytesBefore.size() == file.size && sum.Value() == file.checksumBefore;
 }
 
-// The lines of a merge ahead of its files: the transit file and the
-// last-update file's bytes before and after.
-bool ParseMergeHead(JournalParser& in, Journal& journal) {
+// The lines of a merge ahead of its files, after the one that names its
+// transit file: the last-update file's bytes before and after.
+bool ParseLastUpdate(JournalParser& in, Journal& journal) {
   std::string_view field;
-  bool ok = in.Literal("transit ") && in.Field(field) && in.Literal("\n");
-  journal.transit = std::string(field);
-  ok = ok && in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
+  bool ok = in.Literal("last-update ") && in.Field(field) && in.Literal("\nbefore ");
   if (ok) journal.lastUpdate = std::string(field);
   if (ok && !in.Literal("none")) {
     ok = in.Field(field);
@@ -259,42 +263,59 @@ bool ParseMergeHead(JournalParser& in, Journal& journal) {
   return ok;
 }
 
+// A merge's entry, after its "append " or "create ".
+bool ParseMergeFile(JournalParser& in, const Dialect& dialect, Journal::File& file) {
+  bool ok = file.created || (in.Number(file.size) && in.Literal(" "));
+  ok = ok && in.Number(file.sizeAfter) && in.Literal(" ");
+  if (dialect.lineCounts) ok = ok && in.Number(file.lines) && in.Literal(" ");
+  if (dialect.checksums) {
+    std::uint64_t gained = 0;
+    ok = ok && in.Hex(gained) && in.Literal(" ");
+    file.gained = gained;
+  }
+  std::string_view path;
+  ok = ok && in.Field(path) && in.Literal("\n");
+  file.path = std::string(path);
+  return ok;
+}
+
+// The header, and the line that says what the journal records.
+bool ParseHead(JournalParser& in, Journal& journal, const Dialect*& dialect) {
+  if (in.Literal(kHeaderVersion2)) {
+    dialect = &kVersion2;
+  } else if (in.Literal(kHeaderVersion3)) {
+    dialect = &kVersion3;
+  } else if (in.Literal(kHeaderVersion4)) {
+    dialect = &kVersion4;
+  } else if (in.Literal(kHeader)) {
+    dialect = &kVersion5;
+  } else {
+    return false;
+  }
+  journal.repair = !dialect->rewrite.empty() && in.Literal("repair ");
+  if (!journal.repair && (dialect->merge.empty() || !in.Literal(dialect->merge))) return false;
+  std::string_view field;
+  if (!in.Field(field) || !in.Literal("\n")) return false;
+  (journal.repair ? journal.repaired : journal.transit) = std::string(field);
+  return journal.repair || ParseLastUpdate(in, journal);
+}
+
 // Reads a journal's fields; false when the text is not a whole journal.
 bool ParseJournal(JournalParser& in, Journal& journal) {
-  std::string_view field;
-  const bool version2 = in.Literal(kHeaderVersion2);
-  journal.repair = !version2 && in.Literal(kRepairStart);  // version 4 is a repair's
-  if (!version2 && !journal.repair && !in.Literal(kHeader)) return false;
-  bool ok = true;
-  if (journal.repair) {
-    ok = in.Field(field) && in.Literal("\n");
-    journal.repaired = std::string(field);
-  } else {
-    ok = ParseMergeHead(in, journal);
-  }
+  const Dialect* dialect = nullptr;
+  bool ok = ParseHead(in, journal, dialect);
   while (ok) {
     Journal::File file;
-    if (journal.repair && in.Literal("replaced ")) {
+    if (journal.repair && in.Literal(dialect->rewrite)) {
       ok = ParseReplaced(in, file);
-      journal.files.push_back(std::move(file));
-      continue;
-    }
-    if (journal.repair) break;
-    if (in.Literal("created ")) {
+    } else if (!journal.repair && in.Literal(dialect->create)) {
       file.created = true;
-    } else if (in.Literal("grown ")) {
-      ok = in.Number(file.size) && in.Literal(" ");
+      ok = ParseMergeFile(in, *dialect, file);
+    } else if (!journal.repair && in.Literal(dialect->append)) {
+      ok = ParseMergeFile(in, *dialect, file);
     } else {
       break;
     }
-    ok = ok && in.Number(file.sizeAfter) && in.Literal(" ");
-    if (!version2) {
-      std::uint64_t gained = 0;
-      ok = ok && in.Hex(gained) && in.Literal(" ");
-      file.gained = gained;
-    }
-    ok = ok && in.Field(field) && in.Literal("\n");
-    file.path = std::string(field);
     journal.files.push_back(std::move(file));
   }
   std::uint64_t count = 0;
@@ -307,7 +328,8 @@ bool ParseJournal(JournalParser& in, Journal& journal) {
 Result<Journal> DecodeJournal(std::string_view text, const fs::path& folder) {
   JournalParser in(text);
   Journal journal;
-  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2) && !text.starts_with(kRepairStart)) {
+  if (!text.starts_with(kHeader) && !text.starts_with(kHeaderVersion2) && !text.starts_with(kHeaderVersion3) &&
+      !text.starts_with(kHeaderVersion4)) {
     return Failure{"it is not a merge journal of this version"};
   }
   if (!ParseJournal(in, journal)) return Failure{"it is damaged or incomplete"};
@@ -345,7 +367,18 @@ bool IsUnfinishedJournal(std::string_view text) {
   return !ParseJournal(in, journal) && in.starved();
 }
 
-bool IsRepairJournalStart(std::string_view text) { return text.starts_with(kRepairStart); }
+bool IsRepairJournalStart(std::string_view text) {
+  for (const std::string_view header : {kHeader, kHeaderVersion4}) {
+    if (text.starts_with(header) && text.substr(header.size()).starts_with("repair ")) return true;
+  }
+  return false;
+}
+
+// Earlier versions count no lines; a file they name grew by the lines added.
+bool AddedNoLine(const Journal& journal) {
+  return std::all_of(journal.files.begin(), journal.files.end(),
+                     [](const Journal::File& file) { return file.lines == 0 && file.sizeAfter == file.size; });
+}
 
 std::string DataFileOfEntry(std::string_view entry) {
   return TextOfPath(PathFromJournal(entry.substr(entry.find_first_of("/\\") + 1)));

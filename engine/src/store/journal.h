@@ -39,6 +39,9 @@ struct Journal {
     bool replaced = false;
     std::uint64_t checksumBefore = 0;
     std::string bytesBefore{};
+    // The lines a merge added to it (version 5; 0 in earlier versions and
+    // for a file a repair rewrote).
+    std::uint64_t lines = 0;
   };
 
   // A repair of data files rather than a merge: it leaves the last-update
@@ -62,10 +65,10 @@ std::string JournalEntry(const std::filesystem::path& relative);
 // The same for a file name given as text (see PathFromText).
 std::string JournalEntryOfName(std::string_view name);
 
-// A merge is written as version 3, a repair as version 4.
+// Written as version 5, a merge's and a repair's alike.
 std::string EncodeJournal(const Journal& journal);
 // Fails when the text is not a whole journal of a version this build reads
-// (2, 3 or 4), or names a file that is not the last-update file or a data file
+// (2 to 5), or names a file that is not the last-update file or a data file
 // of `folder` (the folder that holds the journal).
 Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path& folder);
 
@@ -77,6 +80,9 @@ Result<Journal> DecodeJournal(std::string_view text, const std::filesystem::path
 bool IsUnfinishedJournal(std::string_view text);
 // Whether such a start is that of a repair's journal.
 bool IsRepairJournalStart(std::string_view text);
+
+// Whether the merge the journal records added no line to any data file.
+bool AddedNoLine(const Journal& journal);
 
 // The name of a data file as a journal entry names it ("Datafile/ZB.txt"
 // gives "ZB.txt"); the entry has passed DecodeJournal.
