@@ -1,11 +1,5 @@
 #include <algorithm>
 #include <system_error>
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
 
 #include "ascii_case.h"
 #include "case_blind_matcher.h"

@@ -42,20 +42,15 @@ Journal RepairJournal(Session& session, std::span<const DataFileRewrite> rewrite
 Status Prepare(Session& session, std::span<const DataFileRewrite> rewrites) {
   FileSystem& fs = session.fs;
   for (const DataFileRewrite& rewrite : rewrites) {
-    const std::filesystem::path path = session.Data(rewrite.name);
     OpenFile file(fs);
     OpenFileInfo opened;
-    if (std::error_code error = fs.OpenAppendIn(session.data, rewrite.name, file.handle, opened)) {
-      return Cannot("rewrite", path, error);
-    }
-    const std::uint64_t size = opened.size;
-    if (std::error_code error = file.Close()) return Cannot("rewrite", path, error);
+    std::error_code error = fs.OpenAppendIn(session.data, rewrite.name, file.handle, opened);
     std::uint64_t sum = 0;
-    std::error_code error = size == rewrite.before.size()
-                                ? ChecksumOfDataFile(session, rewrite.name, 0, size, sum)
-                                : make_error_code(FileError::ChangedMeanwhile);
+    if (!error && opened.size != rewrite.before.size()) error = make_error_code(FileError::ChangedMeanwhile);
+    if (!error) error = ChecksumOfOpen(fs, file.handle, 0, opened.size, sum);
     if (!error && sum != ChecksumOf(rewrite.before)) error = make_error_code(FileError::ChangedMeanwhile);
-    if (error) return Cannot("rewrite", path, error);
+    if (!error) error = file.Close();
+    if (error) return Cannot("rewrite", session.Data(rewrite.name), error);
   }
   return {};
 }

@@ -37,12 +37,17 @@ std::error_code ChecksumOfDataFile(Session& session, std::string_view name, std:
                                    std::uint64_t& out) {
   OpenFile file(session.fs);
   if (std::error_code error = session.fs.OpenReadIn(session.data, name, Links::Beneath, file.handle)) return error;
+  return ChecksumOfOpen(session.fs, file.handle, from, to, out);
+}
+
+std::error_code ChecksumOfOpen(FileSystem& fs, FileHandle file, std::uint64_t from, std::uint64_t to,
+                               std::uint64_t& out) {
   Checksum sum;
   char buffer[64 * 1024];
   for (std::uint64_t at = from; at < to;) {
     std::size_t got = 0;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, to - at));
-    if (std::error_code error = session.fs.ReadAt(file.handle, at, buffer, want, got)) return error;
+    if (std::error_code error = fs.ReadAt(file, at, buffer, want, got)) return error;
     if (got == 0) return make_error_code(FileError::ChangedMeanwhile);  // shorter than it was a moment ago
     sum.Add({buffer, got});
     at += got;

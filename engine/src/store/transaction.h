@@ -35,6 +35,9 @@ Status WriteJournal(Session& session, const Journal& journal);
 // FileError::ChangedMeanwhile when it is shorter.
 std::error_code ChecksumOfDataFile(Session& session, std::string_view name, std::uint64_t from, std::uint64_t to,
                                    std::uint64_t& out);
+// The same through a file already open for reading.
+std::error_code ChecksumOfOpen(FileSystem& fs, FileHandle file, std::uint64_t from, std::uint64_t to,
+                               std::uint64_t& out);
 
 class Transaction {
  public:
