@@ -3,8 +3,15 @@
 #include <QSignalBlocker>
 
 #include "ui/drives.h"
+#include "ui/shown_text.h"
 
 namespace varnick::ui {
+
+// An entry shows its root as text is shown (a mount point may carry a
+// medium's label, control characters and all) and keeps the root itself.
+void DriveList::AddRoot(const QString& root) { addItem(Shown(root), root); }
+
+QString DriveList::Drive() const { return currentData().toString(); }
 
 void DriveList::SetDrives(const Drives& drives) {
   drives_ = &drives;
@@ -12,9 +19,9 @@ void DriveList::SetDrives(const Drives& drives) {
 }
 
 void DriveList::SetDrive(const QString& root) {
-  int index = findText(root);
+  int index = findData(root);
   if (index < 0) {
-    addItem(root);
+    AddRoot(root);
     index = count() - 1;
   }
   setCurrentIndex(index);
@@ -22,7 +29,7 @@ void DriveList::SetDrive(const QString& root) {
 
 QStringList DriveList::Roots() const {
   QStringList roots;
-  for (int i = 0; i < count(); ++i) roots << itemText(i);
+  for (int i = 0; i < count(); ++i) roots << itemData(i).toString();
   return roots;
 }
 
@@ -33,13 +40,13 @@ void DriveList::showPopup() {
 
 void DriveList::Refresh() {
   if (!drives_) return;
-  const QString current = currentText();
+  const QString current = Drive();
   const QSignalBlocker quiet(this);  // the picked drive stays; nothing changes
   clear();
-  addItems(drives_->List());
+  for (const QString& root : drives_->List()) AddRoot(root);
   if (!current.isEmpty()) {
-    if (findText(current) < 0) addItem(current);
-    setCurrentIndex(findText(current));
+    if (findData(current) < 0) AddRoot(current);
+    setCurrentIndex(findData(current));
   }
 }
 

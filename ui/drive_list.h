@@ -14,7 +14,7 @@ class DriveList : public QComboBox {
 
   // Lists the drives; the list is read again each time it drops down.
   void SetDrives(const Drives& drives);
-  QString Drive() const { return currentText(); }
+  QString Drive() const;
   QStringList Roots() const;
   // Picks `root` (adding it when it is not listed); emits
   // currentIndexChanged when that is a different drive.
@@ -26,6 +26,7 @@ class DriveList : public QComboBox {
   void showPopup() override;
 
  private:
+  void AddRoot(const QString& root);
   const Drives* drives_ = nullptr;
 };
 

@@ -439,6 +439,21 @@ class TransitFileChooserTest : public QObject {
     QCOMPARE(Files()->SelectedFileName(), file);
     QCOMPARE(FileName()->text(), file);
   }
+
+  // The same for a drive whose root carries a medium's label.
+  void drivesWithControlCharactersAreShownEscaped() {
+    const QString label = Folder(QString::fromUtf8("usb\x1b]0;x\x07"));
+    QVERIFY(QDir().mkpath(label));
+    Button("cmdCancel")->click();
+    drives_.roots << label;
+    Show();
+    Drive()->showPopup();
+    QVERIFY(Drive()->findText(Folder("usb\\x1b]0;x\\x07")) >= 0);
+    QCOMPARE(Drive()->findText(label), -1);
+    PickDrive(Folder("usb\\x1b]0;x\\x07"));
+    QCOMPARE(Drive()->Drive(), label);
+    QCOMPARE(Directories()->Path(), label);
+  }
 #endif
 
   // The drive shown is unplugged while the chooser is hidden.
