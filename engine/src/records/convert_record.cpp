@@ -1,7 +1,14 @@
 #include "convert_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "short_copy.h"
 
 namespace varnick {
 namespace {
@@ -36,6 +43,23 @@ std::string_view WithoutLeadingBlanks(std::string_view text) {
   return {text.data() + start, text.size() - start};
 }
 
+// The same for a field of at most 16 characters cut from `row`, where the
+// row holds 16 from the field's start: fields are blank on the left, and
+// one look at all 16 finds their first other character.
+std::string_view FieldWithoutLeadingBlanks(std::string_view row, std::string_view field) {
+#ifdef __SSE2__
+  const std::size_t start = field.empty() ? row.size() : static_cast<std::size_t>(field.data() - row.data());
+  if (row.size() - start >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
+    const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    const std::size_t blanks = std::min<std::size_t>(static_cast<std::size_t>(__builtin_ctz(others | 0x10000u)), field.size());
+    return field.substr(blanks);
+  }
+#endif
+  (void)row;
+  return WithoutLeadingBlanks(field);
+}
+
 std::string_view LastChars(std::string_view text, std::size_t count) {
   return text.size() <= count ? text : text.substr(text.size() - count);
 }
@@ -68,10 +92,10 @@ class CommonFractions {
   std::array<std::uint8_t, kCount> sizes_{};
 };
 
-const CommonFractions& Fractions() {
-  static const CommonFractions fractions;
-  return fractions;
-}
+// Made once at start, so that a price pays no check that it was made.
+const CommonFractions kFractions;
+
+const CommonFractions& Fractions() { return kFractions; }
 
 // Replaces the last `drop` characters of the price by the fraction text of
 // the number in `digits`, unless that text is "0".
@@ -117,7 +141,7 @@ bool ConvertCommonPrice(std::string_view field, PriceText& price) {
 Result<void, ConvertFailure> ConvertPrice(std::string_view row, int index, PriceText& price) {
   const PriceColumns& columns = kPrices[static_cast<std::size_t>(index)];
   const std::string_view cut = Cut(row, columns.first, columns.width);
-  const std::string_view field = WithoutLeadingBlanks(cut);
+  const std::string_view field = FieldWithoutLeadingBlanks(row, cut);
   if (ConvertCommonPrice(field, price)) return {};
 
   const std::string_view tail = LastChars(columns.tailFromCut ? cut : field, 3);
@@ -131,19 +155,6 @@ Result<void, ConvertFailure> ConvertPrice(std::string_view row, int index, Price
 }
 
 }  // namespace
-
-void PriceText::Assign(std::string_view text) {
-  size_ = 0;
-  Append(text);
-}
-
-void PriceText::Append(std::string_view text) {
-  // Cannot overflow: a field holds at most 11 characters and each fraction
-  // text at most 7, and the rules drop characters before they append.
-  if (text.empty()) return;  // an empty view may have no data at all
-  std::memcpy(data_ + size_, text.data(), text.size());
-  size_ = static_cast<std::uint8_t>(size_ + text.size());
-}
 
 std::string ConvertFailure::Describe() const {
   std::string text = "price " + std::to_string(price) + " \"" + field + "\" ";
@@ -220,7 +231,7 @@ Result<void, ConvertFailure> ConvertRecord(std::string_view row, TransitValues& 
     Result<void, ConvertFailure> price = ConvertPrice(row, index, out.prices[static_cast<std::size_t>(index)]);
     if (!price) return price;
   }
-  out.value5 = WithoutLeadingBlanks(Cut(row, kValue5First, kValue5Width));
+  out.value5 = FieldWithoutLeadingBlanks(row, Cut(row, kValue5First, kValue5Width));
   out.value6 = WithoutLeadingBlanks(LastChars(row, kValue6Width));
   return {};
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "short_copy.h"
 #include "varnick/result.h"
 
 namespace varnick {
@@ -18,8 +19,16 @@ namespace varnick {
 class PriceText {
  public:
   std::string_view view() const { return {data_, size_}; }
-  void Assign(std::string_view text);
-  void Append(std::string_view text);
+  void Assign(std::string_view text) {
+    size_ = 0;
+    Append(text);
+  }
+  // Cannot overflow: a field holds at most 11 characters and each fraction
+  // text at most 7, and the rules drop characters before they append.
+  void Append(std::string_view text) {
+    CopyShort(data_ + size_, text.data(), text.size());
+    size_ = static_cast<std::uint8_t>(size_ + text.size());
+  }
   void DropBack(std::size_t count) { size_ -= static_cast<std::uint8_t>(count); }
   std::size_t size() const { return size_; }
 

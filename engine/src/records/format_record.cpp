@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "short_copy.h"
+
 namespace varnick {
 namespace {
 
@@ -18,7 +20,10 @@ std::size_t RecordSize(const DateParts& date, const TransitValues& values) {
 
 // Writes the line at `at`, which has room for RecordSize bytes.
 void PutRecord(char* at, const DateParts& date, const TransitValues& values) {
-  const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+  const auto put = [&at](std::string_view text) {
+    CopyShort(at, text.data(), text.size());
+    at += text.size();
+  };
   put(date.month);
   *at++ = '/';
   put(date.day);
