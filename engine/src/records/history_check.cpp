@@ -43,6 +43,17 @@ constexpr double kJumpTolerance = 1.25;
 // or a hundredth; 0 for anything else.
 int DecadeOf(double ratio) {
   constexpr std::pair<double, int> kFactors[] = {{10, 1}, {100, 2}, {0.1, -1}, {0.01, -2}};
+  // Nearly every day's ratio lies above every range of a fraction and below
+  // every range of a multiple: told in two comparisons.
+  constexpr auto kBetween = [&] {
+    std::pair<double, double> between{0, std::numeric_limits<double>::infinity()};
+    for (const auto& [factor, code] : kFactors) {
+      if (factor < 1) between.first = std::max(between.first, factor * kJumpTolerance);
+      if (factor > 1) between.second = std::min(between.second, factor / kJumpTolerance);
+    }
+    return between;
+  }();
+  if (ratio > kBetween.first && ratio < kBetween.second) return 0;
   for (const auto& [factor, code] : kFactors) {
     if (ratio >= factor / kJumpTolerance && ratio <= factor * kJumpTolerance) return code;
   }
