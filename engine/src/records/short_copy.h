@@ -8,22 +8,22 @@
 
 namespace varnick {
 
+// Two copies of one word that overlap cover any size from one word to two.
+template <class Word>
+void CopyWordsOverlapping(char* to, const char* from, std::size_t size) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 inline void CopyShort(char* to, const char* from, std::size_t size) {
   if (size >= 8 && size <= 16) {
-    // Two copies of eight that overlap cover any size from 8 to 16.
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
+    CopyWordsOverlapping<std::uint64_t>(to, from, size);
   } else if (size >= 4 && size < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
+    CopyWordsOverlapping<std::uint32_t>(to, from, size);
   } else if (size < 4) {
     for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
   } else {
