@@ -80,7 +80,7 @@ class OneFileOneTargetTest : public testing::HostileFolderTest {
   }
 
   // Each file the check read and each finding, in the order told.
-  std::string CheckTold() {
+  std::string CheckTold(HistoryCheckRequest request = {}) {
     std::string told;
     HistoryCheckSink sink;
     sink.file = [&](const CheckedFile& file) {
@@ -92,13 +92,13 @@ class OneFileOneTargetTest : public testing::HostileFolderTest {
       told += FindingText(finding) + "\n";
       return true;
     };
-    const HistoryCheckRunResult result = CheckHistories(EngineContext{where_}, {}, sink);
+    const HistoryCheckRunResult result = CheckHistories(EngineContext{where_}, request, sink);
     if (result.outcome != HistoryCheckOutcome::Checked) told += "not checked: " + result.cause + "\n";
     return told;
   }
 
-  std::string RepairTold() {
-    const RepairResult result = RepairHistory(EngineContext{where_}, {});
+  std::string RepairTold(RepairOptions options = {}) {
+    const RepairResult result = RepairHistory(EngineContext{where_}, options);
     if (result.outcome != RepairOutcome::Done) return "Repair failed: " + result.cause;
     std::string told = "Repaired " + std::to_string(result.changed) + " of " + std::to_string(result.files) + "\n";
     for (const RepairChange& change : result.changes) told += RepairChangeText(change) + "\n";
@@ -107,6 +107,7 @@ class OneFileOneTargetTest : public testing::HostileFolderTest {
   }
 
   std::string Path(const std::string& file) const { return (temp_.path() / file).string(); }
+  std::string TransitFolder() const { return transit_.parent_path().string(); }
 };
 
 struct Case {
@@ -225,8 +226,85 @@ TEST_F(OneFileOneTargetTest, NamesThatReachOneFileAreOneTarget) {
        },
        unchanged, {}},
   };
+  const auto checkedWithTransit = [](T& t) {
+    HistoryCheckRequest request;
+    request.transitFolder = t.TransitFolder();
+    return t.CheckTold(request);
+  };
+  const auto repairedWithTransit = [](T& t) {
+    RepairOptions options;
+    options.transitFolder = t.TransitFolder();
+    return t.RepairTold(options);
+  };
+  // The day was merged, then a later one: 08/20 is missed where it is not
+  // in the history.
+  const auto lastMergedLater = [](T& t) { WriteFile(t.where_.LastUpdateFile(), "08212000.txt\r\n"); };
+  const Case withTransit[] = {
+      // (ZB2's row has its high below its low, which the check tells.)
+      {"the check compares the file with the day's rows of both symbols",
+       [&](T& t) {
+         lastMergedLater(t);
+         WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2 + kZbRecord + kZb2Record);
+       },
+       checkedWithTransit,
+       [](T&) {
+         return std::string(
+             "read Datafile/ZB.txt\n"
+             "Datafile/ZB.txt:4: error: high-below-low: high 2 is below low 3\n"
+             "Datafile/CL.txt: note: no-history: CL is listed but has no data file\n");
+       },
+       unchanged, {}},
+      {"with the link listed first, in symbol file order",
+       [&](T& t) {
+         lastMergedLater(t);
+         WriteFile(t.where_.SymbolFile(), "ZB2\r\nCL\r\nZB\r\n");
+         WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2 + kZb2Record + kZbRecord);
+       },
+       checkedWithTransit,
+       [](T&) {
+         return std::string(
+             "read Datafile/ZB2.txt\n"
+             "Datafile/ZB2.txt:3: error: high-below-low: high 2 is below low 3\n"
+             "Datafile/CL.txt: note: no-history: CL is listed but has no data file\n");
+       },
+       unchanged, {}},
+      {"so does the check of the link's symbol alone",
+       [&](T& t) {
+         lastMergedLater(t);
+         WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2 + kZbRecord + kZb2Record);
+       },
+       [](T& t) {
+         HistoryCheckRequest request;
+         request.transitFolder = t.TransitFolder();
+         request.symbols = {"ZB2"};
+         return t.CheckTold(request);
+       },
+       [](T&) {
+         return std::string(
+             "read Datafile/ZB2.txt\n"
+             "Datafile/ZB2.txt:4: error: high-below-low: high 2 is below low 3\n");
+       },
+       unchanged, {}},
+      {"a missed day is put back with the lines of both symbols",
+       [&](T& t) {
+         lastMergedLater(t);
+         WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2);
+       },
+       repairedWithTransit,
+       [](T&) {
+         return std::string(
+             "Repaired 1 of 1\n"
+             "Datafile/ZB.txt:2: note: repair: inserts 2 lines of 08/20/2000 from 08202000.txt\n"
+             "Datafile/ZB.txt:4: error: high-below-low: high 2 is below low 3\n");
+       },
+       [](Files& files) { files[kZbFile] = kDay1 + kDay2 + kZbRecord + kZb2Record; }, {"Datafile/ZB.txt"}},
+  };
   const Files fresh = Snapshot(temp_.path());
-  for (const Case& c : cases) {
+  std::vector<const Case*> all;
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : withTransit) all.push_back(&c);
+  for (const Case* each : all) {
+    const Case& c = *each;
     SCOPED_TRACE(c.name);
     c.prepare(*this);
     Files expected = Snapshot(temp_.path());

@@ -3,6 +3,7 @@
 // each data file read in turn and checked on the machine's cores, the
 // checks told in file order.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <optional>
 
@@ -34,7 +35,10 @@ class HistoryCheckRun {
 
  private:
   HistoryCheckRunResult Select(std::vector<std::string> listed);
-  std::optional<Failure> ReadCalendar(const std::string& symbolText);
+  std::optional<Failure> ReadCalendar(const std::string& symbolText, std::span<const std::string> allListed,
+                                      std::span<const std::string> listing);
+  std::vector<std::vector<std::string>> NamesOfOneFile(std::span<const std::string> allListed,
+                                                       std::span<const std::string> listing);
   void ReadLastMerged();
   std::unique_ptr<ParallelChecks::File> Read(const HistoryFile& file, std::unique_ptr<ParallelChecks::File> into,
                                              FileId& id);
@@ -64,6 +68,7 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   }
   Result<std::vector<std::string>> listed = SymbolsOf(*text);
   if (!listed) return Failed(listed.error());
+  const std::vector<std::string> allListed = *listed;
   if (HistoryCheckRunResult selected = Select(std::move(*listed)); selected.outcome != HistoryCheckOutcome::Checked) {
     return selected;
   }
@@ -71,7 +76,7 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   if (!listing) return Failed(listing.error());
   folder_ = NameOf(session_.places.dataFolder);
   ReadLastMerged();
-  if (const std::optional<Failure> failure = ReadCalendar(*text)) return Failed(*failure);
+  if (const std::optional<Failure> failure = ReadCalendar(*text, allListed, *listing)) return Failed(*failure);
   options_.mostFindings = request_.mostFindingsPerFile;
   ParallelChecks checks(ParallelChecks::WorkersForThisMachine());
   const std::vector<HistoryFile> files = HistoryFilesOf(symbols_, *listing);
@@ -120,9 +125,38 @@ void HistoryCheckRun::ReadLastMerged() {
   if (const Result<std::string> item = ReadLastUpdate(session_)) options_.lastMerged = DateOfTransitName(*item);
 }
 
+// Data files of the listed symbols that reach one file (a link inside the
+// data folder): the merge appends the lines of all of them to it. Each
+// group in lower case, in symbol file order.
+std::vector<std::vector<std::string>> HistoryCheckRun::NamesOfOneFile(std::span<const std::string> allListed,
+                                                                      std::span<const std::string> listing) {
+  std::vector<std::vector<std::string>> groups;
+  if (session_.data == kNoFile) return groups;
+  const std::vector<HistoryFile> files = HistoryFilesOf(allListed, listing);
+  SameFiles same(files.size());
+  std::vector<FileId> ids(files.size());
+  std::vector<std::size_t> groupOf(files.size(), SIZE_MAX);  // of a first name
+  const auto idOf = [&ids](std::size_t i) -> const FileId& { return ids[i]; };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    FileInfo info;
+    if (!files[i].exists || context_.fs.StatIn(session_.data, files[i].name, info) || !info.exists) continue;
+    ids[i] = info.id;
+    const std::size_t first = same.FirstOf(ids[i], i, idOf);
+    if (first == i) continue;
+    if (groupOf[first] == SIZE_MAX) {
+      groupOf[first] = groups.size();
+      groups.push_back({AsciiLower(files[first].name)});
+    }
+    groups[groupOf[first]].push_back(AsciiLower(files[i].name));
+  }
+  return groups;
+}
+
 // The days are read for the whole symbol file, as the merge reads them,
 // whichever symbols are checked.
-std::optional<Failure> HistoryCheckRun::ReadCalendar(const std::string& symbolText) {
+std::optional<Failure> HistoryCheckRun::ReadCalendar(const std::string& symbolText,
+                                                     std::span<const std::string> allListed,
+                                                     std::span<const std::string> listing) {
   if (request_.transitFolder.empty()) return std::nullopt;
   const std::optional<fs::path> mapped = MapUserPath(request_.transitFolder, context_.where);
   if (!mapped) return Failure{request_.transitFolder + ": there is no such drive here"};
@@ -130,8 +164,9 @@ std::optional<Failure> HistoryCheckRun::ReadCalendar(const std::string& symbolTe
   const Result<fs::path> found =
       FindCaseBlind(context_.fs, mapped->is_absolute() ? *mapped : fs::absolute(*mapped, ignored));
   if (!found) return found.error();
-  Result<TransitCalendar> calendar =
-      TransitCalendar::Read(context_.fs, *found, symbolText, symbols_, [this](std::string_view text) { Notice(text); });
+  const std::vector<std::vector<std::string>> oneFile = NamesOfOneFile(allListed, listing);
+  Result<TransitCalendar> calendar = TransitCalendar::Read(context_.fs, *found, symbolText, symbols_, oneFile,
+                                                           [this](std::string_view text) { Notice(text); });
   if (!calendar) return calendar.error();
   calendar_.emplace(std::move(*calendar));
   return std::nullopt;

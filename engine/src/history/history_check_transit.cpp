@@ -13,23 +13,42 @@ namespace varnick {
 
 Result<std::vector<DataFileLines>> DataFileLinesOf(LineReader& rows, const std::filesystem::path& path,
                                                    std::string symbolText, std::string_view dateStamp,
-                                                   const std::function<bool(std::string_view name)>& keep) {
+                                                   const std::function<bool(std::string_view name)>& keep,
+                                                   std::span<const std::vector<std::string>> oneFile) {
   MergePlan plan(std::move(symbolText), dateStamp);
   if (Status scanned = plan.Scan(rows, path); !scanned) return scanned.error();
   if (Status checked = plan.Check(); !checked) return checked.error();
+  std::unordered_map<std::string, std::size_t> groupOf;  // a name in lower case -> its group in oneFile
+  for (std::size_t group = 0; group < oneFile.size(); ++group) {
+    for (const std::string& name : oneFile[group]) groupOf.emplace(name, group);
+  }
+  std::vector<std::vector<const MergePlan::DataFile*>> grouped(oneFile.size());
   std::vector<DataFileLines> out;
   out.reserve(plan.DataFiles().size());
   std::vector<std::string_view> pieces;
   std::string bytes;
-  for (const MergePlan::DataFile& file : plan.DataFiles()) {
-    if (keep && !keep(file.name)) continue;
-    pieces.clear();
-    plan.AddLines(file, pieces);
+  const auto add = [&](std::string name) {
     bytes.clear();
     for (const std::string_view piece : pieces) bytes += piece;
-    DataFileLines& lines = out.emplace_back(DataFileLines{file.name, {}});
+    DataFileLines& lines = out.emplace_back(DataFileLines{std::move(name), {}});
     LineSplitter split(bytes);
     for (TextLine line; split.Next(line);) lines.lines.emplace_back(line.text);
+  };
+  for (const MergePlan::DataFile& file : plan.DataFiles()) {
+    if (keep && !keep(file.name)) continue;
+    if (const auto group = groupOf.find(AsciiLower(file.name)); group != groupOf.end()) {
+      grouped[group->second].push_back(&file);
+      continue;
+    }
+    pieces.clear();
+    plan.AddLines(file, pieces);
+    add(file.name);
+  }
+  for (std::size_t group = 0; group < grouped.size(); ++group) {
+    if (grouped[group].empty()) continue;
+    pieces.clear();
+    plan.AddLines(grouped[group], pieces);
+    add(oneFile[group].front());
   }
   return out;
 }

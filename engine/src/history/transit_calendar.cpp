@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_set>
 
 #include "ascii_case.h"
 #include "open_file.h"
@@ -40,10 +41,11 @@ CheckedFiles CheckedFilesOf(std::span<const std::string> checked) {
   return files;
 }
 
-// The day's lines for the checked files, and the rows of other case seen
-// on the way.
+// The day's lines for the data files kept (names in lower case), and the
+// rows of other case seen on the way.
 Result<std::vector<DataFileLines>> LinesOfDay(FileSystem& fs, const fs::path& path, const std::string& symbolText,
-                                              std::string_view name, const CheckedFiles& checked,
+                                              std::string_view name, const std::unordered_set<std::string>& kept,
+                                              std::span<const std::vector<std::string>> oneFile,
                                               OtherCaseRows& otherCase) {
   OpenFile file(fs);
   if (std::error_code error = fs.OpenRead(path, file.handle)) return Cannot("open", path, error);
@@ -52,18 +54,33 @@ Result<std::vector<DataFileLines>> LinesOfDay(FileSystem& fs, const fs::path& pa
     if (!error) otherCase.Watch({buffer, got});
     return error;
   });
-  const auto keep = [&](std::string_view dataFile) { return checked.contains(AsciiLower(dataFile)); };
-  return DataFileLinesOf(rows, path, symbolText, DeriveDateStamp(name), keep);
+  const auto keep = [&](std::string_view dataFile) { return kept.contains(AsciiLower(dataFile)); };
+  return DataFileLinesOf(rows, path, symbolText, DeriveDateStamp(name), keep, oneFile);
 }
 
 }  // namespace
 
 Result<TransitCalendar> TransitCalendar::Read(FileSystem& fs, const fs::path& folder, const std::string& symbolText,
-                                              std::span<const std::string> checked, const Notice& notice) {
+                                              std::span<const std::string> checked,
+                                              std::span<const std::vector<std::string>> oneFile,
+                                              const Notice& notice) {
   std::vector<std::string> listing;
   if (std::error_code error = fs.List(folder, listing)) return Cannot("list the transit folder", folder, error);
   TransitCalendar calendar;
   const CheckedFiles files = CheckedFilesOf(checked);
+  // A file of a checked data file is compared with the lines of all its
+  // names, checked or not.
+  std::unordered_set<std::string> keptNames;
+  for (const auto& [name, symbol] : files) keptNames.insert(name);
+  std::vector<std::vector<std::string>> sharedFiles;
+  for (const std::vector<std::string>& names : oneFile) {
+    if (!std::any_of(names.begin(), names.end(), [&](const std::string& name) { return files.contains(name); })) {
+      continue;
+    }
+    keptNames.insert(names.begin(), names.end());
+    for (std::size_t i = 1; i < names.size(); ++i) calendar.firstNameOf_.emplace(names[i], names.front());
+    sharedFiles.push_back(names);
+  }
   const std::vector<DatedName> names = TransitNames(listing);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const DatedName& day = names[i];
@@ -73,14 +90,15 @@ Result<TransitCalendar> TransitCalendar::Read(FileSystem& fs, const fs::path& fo
     }
     OtherCaseRows otherCase(checked);
     Result<std::vector<DataFileLines>> lines =
-        LinesOfDay(fs, folder / PathFromText(day.name), symbolText, day.name, files, otherCase);
+        LinesOfDay(fs, folder / PathFromText(day.name), symbolText, day.name, keptNames, sharedFiles, otherCase);
     if (!lines) {
       if (notice) notice(day.name + ": left out: " + lines.error().cause);
       continue;
     }
     Day& kept = calendar.days_.emplace_back(Day{day.date, day.name, {}, {}});
     for (DataFileLines& file : *lines) kept.linesOf.emplace(AsciiLower(file.name), std::move(file.lines));
-    for (const auto& [key, symbol] : files) {
+    for (const auto& [name, symbol] : files) {
+      const std::string& key = calendar.KeyOf(name);
       const std::string_view rows = otherCase.Of(symbol);
       if (!rows.empty() && !kept.linesOf.contains(key)) kept.rowsOfOtherCase.emplace(key, rows);
     }
@@ -89,7 +107,7 @@ Result<TransitCalendar> TransitCalendar::Read(FileSystem& fs, const fs::path& fo
 }
 
 std::vector<TransitDay> TransitCalendar::TakeDaysOf(std::string_view name) {
-  const std::string key = AsciiLower(name);
+  const std::string key = KeyOf(AsciiLower(name));
   std::vector<TransitDay> days;
   days.reserve(days_.size());
   for (Day& day : days_) {

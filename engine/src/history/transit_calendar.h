@@ -22,7 +22,9 @@ class TransitCalendar {
   using Notice = std::function<void(std::string_view)>;
 
   // Reads the transit files of `folder`, keeping the lines of the data
-  // files of `checked`. Whether a day is usable is decided as the merge
+  // files of `checked`. Each group of `oneFile` (data file names in lower
+  // case) names data files that reach one file: the lines of all of them
+  // are that file's, whichever of its names is asked for. Whether a day is usable is decided as the merge
   // decides it, for every symbol of `symbolText` (the whole symbol file):
   // a day that the merge would refuse (a row of any listed symbol that
   // can't be converted, a file that can't be read) is left out, and
@@ -30,7 +32,7 @@ class TransitCalendar {
   // taken. Fails when the folder can't be listed.
   static Result<TransitCalendar> Read(FileSystem& fs, const std::filesystem::path& folder,
                                       const std::string& symbolText, std::span<const std::string> checked,
-                                      const Notice& notice);
+                                      std::span<const std::vector<std::string>> oneFile, const Notice& notice);
 
   // Every day of the folder, with the lines it gives the data file `name`
   // (matched without regard to case; none when it gives it none). Hands
@@ -46,7 +48,15 @@ class TransitCalendar {
     std::unordered_map<std::string, std::vector<std::string>> linesOf;  // data file name in lower case
     std::unordered_map<std::string, std::string> rowsOfOtherCase;      // the same; TransitDay::rowsOfOtherCase
   };
+  // The key of a data file name in lower case: its own, or that of the
+  // first name of its file.
+  const std::string& KeyOf(const std::string& name) const {
+    const auto first = firstNameOf_.find(name);
+    return first == firstNameOf_.end() ? name : first->second;
+  }
+
   std::vector<Day> days_;
+  std::unordered_map<std::string, std::string> firstNameOf_;  // of the other names of a file
 };
 
 }  // namespace varnick
