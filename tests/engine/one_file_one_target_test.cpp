@@ -239,13 +239,14 @@ TEST_F(OneFileOneTargetTest, NamesThatReachOneFileAreOneTarget) {
   // The day was merged, then a later one: 08/20 is missed where it is not
   // in the history.
   const auto lastMergedLater = [](T& t) { WriteFile(t.where_.LastUpdateFile(), "08212000.txt\r\n"); };
+  const auto dayMerged = [&](T& t) {
+    lastMergedLater(t);
+    WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2 + kZbRecord + kZb2Record);
+  };
   const Case withTransit[] = {
       // (ZB2's row has its high below its low, which the check tells.)
       {"the check compares the file with the day's rows of both symbols",
-       [&](T& t) {
-         lastMergedLater(t);
-         WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2 + kZbRecord + kZb2Record);
-       },
+       dayMerged,
        checkedWithTransit,
        [](T&) {
          return std::string(
@@ -269,10 +270,7 @@ TEST_F(OneFileOneTargetTest, NamesThatReachOneFileAreOneTarget) {
        },
        unchanged, {}},
       {"so does the check of the link's symbol alone",
-       [&](T& t) {
-         lastMergedLater(t);
-         WriteFile(DataFilePath(t.where_, "ZB"), kDay1 + kDay2 + kZbRecord + kZb2Record);
-       },
+       dayMerged,
        [](T& t) {
          HistoryCheckRequest request;
          request.transitFolder = t.TransitFolder();
