@@ -87,6 +87,10 @@ class PowerCutFileSystem final : public FileSystemWrapper {
     log_.clear();
   }
   bool stopped() const { return stopped_; }
+  // The next write that `what` describes (as the log names it) fails with
+  // a full disk, writing nothing, and the process goes on: a run that fails
+  // in the middle and takes back what it did.
+  void FailWrite(std::string what) { failWrite_ = std::move(what); }
   // The operations since StopAt, each with what it named.
   int operations() const { return operations_; }
   const std::vector<std::string>& log() const { return log_; }
@@ -301,6 +305,10 @@ class PowerCutFileSystem final : public FileSystemWrapper {
       if (write) lastWrite_ = std::move(write);
       throw ProcessStopped{};
     }
+    if (failWrite_ && log_.back() == *failWrite_) {
+      failWrite_.reset();
+      return std::make_error_code(std::errc::no_space_on_device);
+    }
     const std::error_code error = forward();
     if (!error && write) lastWrite_ = std::move(write);
     return error;
@@ -445,6 +453,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   std::map<FileHandle, std::string> folderOf_;  // folders open in the tree
   std::map<FileHandle, std::string> labels_;    // other handles, for the log
   int stopAt_ = 0;
+  std::optional<std::string> failWrite_;
   int operations_ = 0;
   bool stopped_ = false;
   std::vector<std::string> log_;

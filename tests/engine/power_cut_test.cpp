@@ -85,11 +85,11 @@ class PowerCutTest : public ::testing::Test {
   // durable: from the folder `start`, once `first` has done what it does
   // (a process killed, say). After each cut the next start must succeed;
   // `check` then looks at the folder, told the operation the power went at
-  // and whether `run` had reported success. Gives how many cuts garbled a
-  // write.
+  // and whether `run` had reported success. A whole run must succeed, or
+  // with `wholeFails`, fail. Gives how many cuts garbled a write.
   int CutAtEveryOperation(const Files& start, const std::function<void(PowerCutFileSystem&)>& first,
                           const std::function<bool(PowerCutFileSystem&)>& run,
-                          const std::function<void(int, bool)>& check) {
+                          const std::function<void(int, bool)>& check, bool wholeFails = false) {
     int garbled = 0;
     for (const Garble garble : kGarbles) {
       for (int k = 1;; ++k) {
@@ -112,7 +112,7 @@ class PowerCutTest : public ::testing::Test {
           check(k, succeeded);
         }
         if (whole) {
-          EXPECT_TRUE(succeeded);
+          EXPECT_EQ(succeeded, !wholeFails);
           break;
         }
       }
@@ -199,6 +199,24 @@ TEST_F(PowerCutTest, RollbackCutAtEveryOperationIsBefore) {
         [&](int, bool) { EXPECT_EQ(Now(), before_); });
     // Killed before its flush, the merge leaves its writes to be garbled.
     EXPECT_EQ(garbled > 0, kill < MergeOperation("Rename lastupd.jnl to lastupd.und"));
+  }
+}
+
+// A merge that fails in the middle takes back what it wrote and flushes
+// that before its journal goes: a power cut anywhere, in the merge or in
+// the taking back, leaves the folder as before the merge.
+TEST_F(PowerCutTest, AFailedMergeTakenBackCutAtEveryOperationIsBefore) {
+  for (const char* failed : {"Write Datafile/US.txt", "Write lastupd.txt"}) {
+    SCOPED_TRACE(std::string("failed: ") + failed);
+    MergeOperation(failed);
+    CutAtEveryOperation(
+        before_, [&](PowerCutFileSystem& disk) { disk.FailWrite(failed); },
+        [&](PowerCutFileSystem& disk) { return Merge(disk).ok(); },
+        [&](int, bool succeeded) {
+          EXPECT_FALSE(succeeded);
+          EXPECT_EQ(Now(), before_);
+        },
+        true);
   }
 }
 
