@@ -68,7 +68,10 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   }
   Result<std::vector<std::string>> listed = SymbolsOf(*text);
   if (!listed) return Failed(listed.error());
-  const std::vector<std::string> allListed = *listed;
+  // The transit days need every listed symbol's file; kept apart only when
+  // some symbols are asked for, since otherwise they are all checked.
+  std::vector<std::string> allListed;
+  if (!request_.transitFolder.empty() && !request_.symbols.empty()) allListed = *listed;
   if (HistoryCheckRunResult selected = Select(std::move(*listed)); selected.outcome != HistoryCheckOutcome::Checked) {
     return selected;
   }
@@ -76,7 +79,7 @@ HistoryCheckRunResult HistoryCheckRun::Run() {
   if (!listing) return Failed(listing.error());
   folder_ = NameOf(session_.places.dataFolder);
   ReadLastMerged();
-  if (const std::optional<Failure> failure = ReadCalendar(*text, allListed, *listing)) return Failed(*failure);
+  if (const std::optional<Failure> failure = ReadCalendar(*text, request_.symbols.empty() ? symbols_ : allListed, *listing)) return Failed(*failure);
   options_.mostFindings = request_.mostFindingsPerFile;
   ParallelChecks checks(ParallelChecks::WorkersForThisMachine());
   const std::vector<HistoryFile> files = HistoryFilesOf(symbols_, *listing);

@@ -21,15 +21,15 @@ class TransitCalendar {
  public:
   using Notice = std::function<void(std::string_view)>;
 
-  // Reads the transit files of `folder`, keeping the lines of the data
-  // files of `checked`. Each group of `oneFile` (data file names in lower
-  // case) names data files that reach one file: the lines of all of them
-  // are that file's, whichever of its names is asked for. Whether a day is usable is decided as the merge
-  // decides it, for every symbol of `symbolText` (the whole symbol file):
-  // a day that the merge would refuse (a row of any listed symbol that
-  // can't be converted, a file that can't be read) is left out, and
-  // `notice` told why; of several files of one day, the first by name is
-  // taken. Fails when the folder can't be listed.
+  // Reads the transit files of `folder`, keeping the lines of the data files
+  // of `checked`. Each group of `oneFile` (data file names in lower case)
+  // names data files that reach one file: the lines of all of them are that
+  // file's, whichever of its names is asked for. Whether a day is usable is
+  // decided as the merge decides it, for every symbol of `symbolText` (the
+  // whole symbol file): a day that the merge would refuse (a row of any
+  // listed symbol that can't be converted, a file that can't be read) is
+  // left out, and `notice` told why; of several files of one day, the first
+  // by name is taken. Fails when the folder can't be listed.
   static Result<TransitCalendar> Read(FileSystem& fs, const std::filesystem::path& folder,
                                       const std::string& symbolText, std::span<const std::string> checked,
                                       std::span<const std::vector<std::string>> oneFile, const Notice& notice);
