@@ -10,6 +10,7 @@
 #include "test_files.h"
 #include "varnick/engine.h"
 #include "varnick/file_system.h"
+#include "varnick/file_system_wrapper.h"
 #ifdef _WIN32
 #include <windows.h>
 
@@ -230,6 +231,37 @@ TEST_F(FileSystemTest, StatListTruncateRemove) {
   real_.Close(opened);
   ASSERT_FALSE(real_.RemoveIn(in.folder, "ZB.txt"));
   EXPECT_FALSE(fs::exists(file));
+}
+
+// A folder listed name by name gives what a whole listing gives: the
+// system's listing, read in several parts for a folder of hundreds, and the
+// one a file system that lists only whole hands on.
+TEST_F(FileSystemTest, ListingNameByNameGivesTheWholeListing) {
+  for (int i = 0; i < 400; ++i) WriteFile(temp_.path() / ("SYM" + std::to_string(i) + ".txt"), "");
+  fs::create_directory(temp_.path() / "Sub");
+  const InFolder in(real_, temp_.path() / "Sub");
+  const auto eachOf = [&in](FileSystem& files) {
+    std::vector<std::string> names;
+    EXPECT_FALSE(files.ListEachIn(in.folder, [&names](std::string_view name) { names.emplace_back(name); }));
+    return names;
+  };
+  std::vector<std::string> whole;
+  ASSERT_FALSE(real_.ListIn(in.folder, whole));
+  std::vector<std::string> each = eachOf(real_);
+  std::sort(whole.begin(), whole.end());
+  std::sort(each.begin(), each.end());
+  EXPECT_EQ(each.size(), 401u);
+  EXPECT_EQ(each, whole);
+
+  class WholeOnly final : public FileSystemWrapper {
+   public:
+    using FileSystemWrapper::FileSystemWrapper;
+    std::error_code ListIn(FileHandle, std::vector<std::string>& names) override {
+      names = {"b.txt", "A.txt"};
+      return {};
+    }
+  } wholeOnly(real_);
+  EXPECT_EQ(eachOf(wholeOnly), (std::vector<std::string>{"b.txt", "A.txt"}));
 }
 
 TEST_F(FileSystemTest, OpenFailures) {

@@ -172,6 +172,8 @@ TEST_F(UpdateRunTest, ACompletedRunSumsUpWhatItMerged) {
       {"ZB\r\n" + elevenMissing, Lines({kZb1}),
        "1 of 12 symbols merged, 1 line; no rows for X0, X1, X2, X3, X4, X5, "
        "X6, X7, X8, X9 and 1 more"},
+      {"ZB\r\n" + elevenMissing.substr(0, elevenMissing.rfind("X10")), Lines({kZb1}),
+       "1 of 11 symbols merged, 1 line; no rows for X0, X1, X2, X3, X4, X5, X6, X7, X8, X9"},
       {"", Lines({kZb1}), "the symbol file lists no symbols"},
       {"GC\r\nXX\r\n", Lines({kZb1}), "0 of 2 symbols merged: no row of the transit file matched a symbol"},
   };

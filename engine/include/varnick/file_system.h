@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +105,16 @@ class FileSystem {
   virtual std::error_code StatIn(FileHandle folder, std::string_view name, FileInfo& out) = 0;
   // The names in an open folder.
   virtual std::error_code ListIn(FileHandle folder, std::vector<std::string>& names) = 0;
+  // The same names, each handed to `each` as it is read and none kept: a
+  // folder of thousands costs no list in memory. A file system that lists
+  // only whole hands on what ListIn gives.
+  using EachName = std::function<void(std::string_view name)>;
+  virtual std::error_code ListEachIn(FileHandle folder, const EachName& each) {
+    std::vector<std::string> names;
+    if (std::error_code error = ListIn(folder, names)) return error;
+    for (const std::string& name : names) each(name);
+    return {};
+  }
   // OpenRead for the file `name` in an open folder, following links as
   // `links` allows (FileError::IsLink, FileError::LeadsOutside).
   virtual std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) = 0;

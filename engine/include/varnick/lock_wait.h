@@ -35,6 +35,10 @@ class LockWaitingFileSystem final : public FileSystemWrapper {
   // the bound has passed (or the pause ends the wait), and only then gives
   // errc::device_or_resource_busy.
   std::error_code LockIn(FileHandle folder, FileHandle& out) override;
+  // Only the lock waits; the listing is the target's own, streamed as it is.
+  std::error_code ListEachIn(FileHandle folder, const EachName& each) override {
+    return target().ListEachIn(folder, each);
+  }
 
   // The last LockIn gave up because another held the lock.
   bool gaveUp() const { return gaveUp_; }

@@ -196,25 +196,24 @@ std::string MergePlan::Summary() const {
   constexpr std::size_t kNamedAtMost = 10;
   std::size_t merged = 0;
   std::size_t lines = 0;
-  std::vector<std::string_view> without;
+  std::size_t without = 0;
+  std::string named;  // the first of those without rows
   for (const SymbolEntry& entry : entries_) {
     if (const SymbolRows* rows = RowsOf(entry)) {
       ++merged;
       lines += rows->lineCount;
-    } else {
-      without.push_back(SymbolOf(entry));
+    } else if (++without <= kNamedAtMost) {
+      if (without > 1) named += ", ";
+      const std::string_view symbol = SymbolOf(entry);
+      named += symbol.empty() ? std::string_view("\"\"") : symbol;
     }
   }
   std::string out = WithThousands(merged) + " of " + Counted(entries_.size(), "symbol", "symbols") + " merged";
   if (merged == 0) return out + ": no row of the transit file matched a symbol";
   out += ", " + Counted(lines, "line", "lines");
-  if (without.empty()) return out;
-  out += "; no rows for ";
-  for (std::size_t i = 0; i < without.size() && i < kNamedAtMost; ++i) {
-    if (i > 0) out += ", ";
-    out += without[i].empty() ? std::string("\"\"") : std::string(without[i]);
-  }
-  if (without.size() > kNamedAtMost) out += " and " + WithThousands(without.size() - kNamedAtMost) + " more";
+  if (without == 0) return out;
+  out += "; no rows for " + named;
+  if (without > kNamedAtMost) out += " and " + WithThousands(without - kNamedAtMost) + " more";
   return out;
 }
 

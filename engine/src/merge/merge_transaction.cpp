@@ -101,14 +101,12 @@ Status MergeTransaction::CheckLastUpdate() {
 
 // Only the names not found as written are looked for in the listing.
 Status MergeTransaction::MatchNamesOfOtherCase(const std::vector<std::size_t>& missing) {
-  std::vector<std::string> listed;
-  if (std::error_code error = fs_.ListIn(session_.data, listed)) {
-    return Cannot("open the data folder", session_.places.dataFolder, error);
-  }
   std::vector<std::string_view> wanted;
   for (const std::size_t i : missing) wanted.push_back(targets_[i].name);
   CaseBlindMatcher onDisk(wanted);
-  for (const std::string& name : listed) onDisk.Offer(name);
+  if (std::error_code error = fs_.ListEachIn(session_.data, [&onDisk](std::string_view name) { onDisk.Offer(name); })) {
+    return Cannot("open the data folder", session_.places.dataFolder, error);
+  }
   for (std::size_t m = 0; m < missing.size(); ++m) {
     const std::string* match = onDisk.Match(m);
     if (!match) continue;

@@ -3,7 +3,6 @@
 // that starts "ZB  " have one key.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -13,9 +12,13 @@ namespace varnick {
 inline constexpr std::size_t kRowKeyWidth = 4;
 
 inline std::uint32_t RowKeyOf(std::string_view text) {
-  char key[kRowKeyWidth] = {' ', ' ', ' ', ' '};
-  if (!text.empty()) std::memcpy(key, text.data(), std::min(text.size(), kRowKeyWidth));
   std::uint32_t packed = 0;
+  if (text.size() >= kRowKeyWidth) {  // every row: its first four characters as they are
+    std::memcpy(&packed, text.data(), kRowKeyWidth);
+    return packed;
+  }
+  char key[kRowKeyWidth] = {' ', ' ', ' ', ' '};
+  if (!text.empty()) std::memcpy(key, text.data(), text.size());
   std::memcpy(&packed, key, kRowKeyWidth);
   return packed;
 }

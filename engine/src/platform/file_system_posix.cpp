@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -210,18 +211,24 @@ std::error_code StatAt(int at, const char* path, FileInfo& out) {
   return {};
 }
 
-// The names in the folder `dir` (a descriptor it takes over).
+// The names in the folder `dir` (a descriptor it takes over), each to
+// `each` as it is read.
+std::error_code ListFolder(DIR* dir, const FileSystem::EachName& each) {
+  if (!dir) return LastError();
+  const std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, &::closedir);
+  for (;;) {
+    errno = 0;  // readdir tells the end from an error only by it
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") each(name);
+  }
+  return errno ? LastError() : std::error_code{};
+}
+
 std::error_code ListFolder(DIR* dir, std::vector<std::string>& names) {
   names.clear();
-  if (!dir) return LastError();
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const std::error_code error = errno ? LastError() : std::error_code{};
-  ::closedir(dir);
-  return error;
+  return ListFolder(dir, [&names](std::string_view name) { names.emplace_back(name); });
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -339,12 +346,16 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::error_code ListIn(FileHandle folder, std::vector<std::string>& names) override {
-    int fd = -1;
     names.clear();
+    return ListEachIn(folder, [&names](std::string_view name) { names.emplace_back(name); });
+  }
+
+  std::error_code ListEachIn(FileHandle folder, const EachName& each) override {
+    int fd = -1;
     if (std::error_code error = OpenAt(Fd(folder), ".", O_RDONLY | O_DIRECTORY, fd)) return error;
     DIR* dir = ::fdopendir(fd);
     if (!dir) ::close(fd);
-    return ListFolder(dir, names);
+    return ListFolder(dir, each);
   }
 
   std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) override {

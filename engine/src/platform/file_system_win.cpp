@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -340,19 +341,7 @@ class WindowsFileSystem final : public FileSystem {
 
   std::error_code List(const std::filesystem::path& folder, std::vector<std::string>& names) override {
     names.clear();
-    WIN32_FIND_DATAW entry{};
-    const HANDLE find = ::FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return LastError();
-    std::error_code error;
-    do {
-      const std::wstring_view name = entry.cFileName;
-      if (name == L"." || name == L"..") continue;
-      if (auto narrow = NarrowName(name)) names.push_back(std::move(*narrow));
-    } while (::FindNextFileW(find, &entry));
-    if (::GetLastError() != ERROR_NO_MORE_FILES) error = LastError();
-    ::FindClose(find);
-    return error;
+    return ListEach(folder, [&names](std::string_view name) { names.emplace_back(name); });
   }
 
   // A handle on the folder that does not share deleting keeps it from being
@@ -384,9 +373,13 @@ class WindowsFileSystem final : public FileSystem {
 
   std::error_code ListIn(FileHandle folder, std::vector<std::string>& names) override {
     names.clear();
+    return ListEachIn(folder, [&names](std::string_view name) { names.emplace_back(name); });
+  }
+
+  std::error_code ListEachIn(FileHandle folder, const EachName& each) override {
     std::filesystem::path path;
     if (std::error_code error = PathOf(folder, path)) return error;
-    return List(path, names);
+    return ListEach(path, each);
   }
 
   std::error_code OpenReadIn(FileHandle folder, std::string_view name, Links links, FileHandle& out) override {
@@ -570,6 +563,22 @@ class WindowsFileSystem final : public FileSystem {
   std::size_t SpareHandles() override { return std::size_t{1} << 16; }
 
  private:
+  // Each name in `folder` that can be told in the system code page (see
+  // NarrowName), as it is read.
+  static std::error_code ListEach(const std::filesystem::path& folder, const EachName& each) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE find = ::FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return LastError();
+    const std::unique_ptr<void, BOOL (WINAPI*)(HANDLE)> closing(find, &::FindClose);
+    do {
+      const std::wstring_view name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (auto narrow = NarrowName(name)) each(*narrow);
+    } while (::FindNextFileW(find, &entry));
+    return ::GetLastError() != ERROR_NO_MORE_FILES ? LastError() : std::error_code{};
+  }
+
   struct Folder {
     std::filesystem::path path;  // as the caller named it
     std::wstring final;          // every link resolved (FinalPath), once asked for

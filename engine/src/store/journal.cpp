@@ -202,10 +202,26 @@ void AppendFileLine(std::string& out, const Journal::File& file) {
   out += '\n';
 }
 
+// At least the size of the journal's text: each line's words, numbers and
+// field lengths take at most this many bytes beside its fields.
+std::size_t RoomFor(const Journal& journal) {
+  constexpr std::size_t kLineRoom = 128;
+  std::size_t room = kHeader.size() + 4 * kLineRoom + journal.transit.size() + journal.repaired.size() +
+                     journal.lastUpdate.size() + journal.lastUpdateAfter.size() +
+                     (journal.lastUpdateBefore ? journal.lastUpdateBefore->size() : 0);
+  for (const Journal::File& file : journal.files) room += kLineRoom + file.path.size() + file.bytesBefore.size();
+  return room;
+}
+
 }  // namespace
 
+// The text is written into room made for all of it at once: the journal of
+// a merge into thousands of files is not copied at every doubling, into
+// fresh pages each time.
 std::string EncodeJournal(const Journal& journal) {
-  std::string out(kHeader);
+  std::string out;
+  out.reserve(RoomFor(journal));
+  out += kHeader;
   out += journal.repair ? "repair " : "merge ";
   AppendField(out, journal.repair ? journal.repaired : journal.transit);
   out += '\n';
