@@ -1,12 +1,13 @@
 // varnick-bench-time: runs one program and writes its wall time in seconds,
-// its peak resident memory in KiB and its processor time (user and system)
-// in seconds to RESULT.
+// its peak resident memory in KiB, its processor time (user and system) in
+// seconds and its page faults (first touches of a page, minor and major) to
+// RESULT, in that order on one line.
 //
 //   varnick-bench-time [--no-huge-pages] RESULT PROGRAM [ARGS...]
 //
 // --no-huge-pages runs the program without transparent huge pages, so that
-// its peak memory counts the pages it touched, whatever the machine's
-// setting (a guard compares it with a budget).
+// its peak memory and its page faults count the pages it touched, whatever
+// the machine's setting (a guard compares them with budgets).
 //
 // Exits with the program's exit status.
 #include <sys/prctl.h>
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto processor = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
-  std::fprintf(result, "%.6f %ld %.6f\n", seconds, usage.ru_maxrss,
-               processor(usage.ru_utime) + processor(usage.ru_stime));
+  std::fprintf(result, "%.6f %ld %.6f %ld\n", seconds, usage.ru_maxrss,
+               processor(usage.ru_utime) + processor(usage.ru_stime), usage.ru_minflt + usage.ru_majflt);
   std::fclose(result);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
