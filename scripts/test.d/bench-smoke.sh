@@ -43,6 +43,6 @@ check_case one-symbol --seed 3 --rows 200 --symbols 1 --history 0
 check_case full-day --seed 4 --rows 32767 --symbols 700  # records fill more than one block
 check_case hot --seed 5 --rows 2000 --symbols 300 --hot 3  # 97 listed symbols get no row
 
-# The instructions, peak memory and system calls of a Release build against
-# their budgets in bench/budgets: no time is measured.
+# The instructions, peak memory, page faults and system calls of a Release
+# build against their budgets in bench/budgets: no time is measured.
 scripts/bench-guard
